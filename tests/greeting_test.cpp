@@ -1,0 +1,110 @@
+// The greeting library as a C caller uses it: loaded by the loader and its
+// two functions resolved by name. The types come from the public header, so
+// the header is checked against the library too.
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "greeting.h"
+
+namespace {
+
+class GreetingLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    lib_ = ::dlopen(std::string(build::kGreeting).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << ::dlerror();
+    greeting_ = reinterpret_cast<decltype(&::Greeting)>(::dlsym(lib_, "Greeting"));
+    add_ = reinterpret_cast<decltype(&::Add)>(::dlsym(lib_, "Add"));
+    ASSERT_NE(greeting_, nullptr);
+    ASSERT_NE(add_, nullptr);
+  }
+  static void TearDownTestSuite() { ::dlclose(lib_); }
+
+  static inline void *lib_ = nullptr;
+  static inline decltype(&::Greeting) greeting_ = nullptr;
+  static inline decltype(&::Add) add_ = nullptr;
+};
+
+struct Name {
+  const char *label;
+  std::string name;
+  std::string text;  // the stored greeting
+};
+
+std::string repeat(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += static_cast<char>('a' + i % 26);
+  }
+  return s;
+}
+
+// "x" then two-byte characters: 255 bytes stop after the first byte of one.
+const std::string kTwoByte = [] {
+  std::string s = "x";
+  for (int i = 0; i < 150; ++i) {
+    s += "\xc3\xa9";
+  }
+  return s;
+}();
+
+class Greetings : public GreetingLibrary, public ::testing::WithParamInterface<Name> {};
+
+TEST_P(Greetings, StoresTheTextCutAt255Bytes) {
+  const char *text = greeting_(GetParam().name.c_str());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text), GetParam().text);
+  EXPECT_LE(std::strlen(text), 255U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Greetings,
+    ::testing::Values(
+        Name{"World", "World", "Hello, World!"}, Name{"Empty", "", "Hello, !"},
+        Name{"Fits247", repeat(247), "Hello, " + repeat(247) + "!"},
+        Name{"LosesBang248", repeat(248), "Hello, " + repeat(248)},
+        Name{"Cut300", repeat(300), "Hello, " + repeat(248)},
+        Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
+        Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(GreetingLibrary, TextsAre8BytesLongerThanTheName) {
+  EXPECT_EQ(std::strlen(greeting_("World")), 13U);
+  EXPECT_EQ(std::strlen(greeting_("")), 8U);
+  EXPECT_EQ(std::strlen(greeting_(repeat(247).c_str())), 255U);
+}
+
+TEST_F(GreetingLibrary, EveryCallSharesOneBuffer) {
+  const char *first = greeting_("first");
+  const char *second = greeting_("second");
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "Hello, second!");
+  // A short greeting after a long one is terminated where it ends.
+  greeting_(repeat(300).c_str());
+  EXPECT_STREQ(greeting_("x"), "Hello, x!");
+}
+
+struct Sum {
+  std::int32_t a, b, sum;
+};
+
+void PrintTo(const Sum &s, std::ostream *os) { *os << "Add(" << s.a << ", " << s.b << ")"; }
+
+class Sums : public GreetingLibrary, public ::testing::WithParamInterface<Sum> {};
+
+TEST_P(Sums, WrapsModulo2To32) { EXPECT_EQ(add_(GetParam().a, GetParam().b), GetParam().sum); }
+
+INSTANTIATE_TEST_SUITE_P(Add, Sums,
+                         ::testing::Values(Sum{10, 5, 15}, Sum{-3, 1, -2}, Sum{INT32_MAX, 1, INT32_MIN},
+                                           Sum{INT32_MIN, -1, INT32_MAX}, Sum{INT32_MIN, INT32_MIN, 0},
+                                           Sum{INT32_MAX, INT32_MAX, -2}));
+
+}  // namespace

@@ -1,0 +1,15 @@
+// The dynamic loader's own texts, for comparing with what cli prints.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// The text dlerror gives after dlopen(file, RTLD_NOW | RTLD_LOCAL) fails.
+// Empty, with a test failure recorded, if the open succeeds.
+std::string open_error(const std::string &file);
+
+// The text dlerror gives after dlsym(library, symbol) fails.
+std::string lookup_error(const std::string &library, const std::string &symbol);
+
+}  // namespace test
