@@ -1,5 +1,5 @@
 // What the shipped binaries record for the loader: dependencies, search
-// paths and exports, read back with binutils as a packager would.
+// paths, exports and hardening, read back with binutils as a packager would.
 #include <set>
 #include <string>
 #include <vector>
@@ -11,11 +11,14 @@
 
 namespace {
 
+using test::command_output;
 using test::dynamic;
 using test::exports;
 using Names = std::vector<std::string>;
 
 const std::string kVelk = std::string(build::kDefaultLibraryDir) + "/libvelk.so";
+
+bool has(const std::string &text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TEST(Binaries, CliNeedsOnlyTheCLibraryAndNoSearchPath) {
   EXPECT_EQ(dynamic(build::kCli, "NEEDED"), Names{"libc.so.6"});
@@ -39,6 +42,37 @@ TEST(Binaries, DefaultLibraryDependsOnGreetingFoundBesideIt) {
   EXPECT_EQ(dynamic(kVelk, "RUNPATH"), Names{"$ORIGIN"});
   EXPECT_EQ(dynamic(kVelk, "RPATH"), Names{});
   EXPECT_EQ(exports(kVelk), (std::set<std::string>{"T Divide", "T Multiply", "T Subtract"}));
+}
+
+class Hardened : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
+  const std::string &file = GetParam();
+  const std::string segments = command_output("readelf -lW '" + file + "'");
+  EXPECT_TRUE(has(segments, "GNU_RELRO")) << file;
+  const auto stack = segments.find("GNU_STACK");
+  ASSERT_NE(stack, std::string::npos) << file << " has no GNU_STACK: its stack would execute";
+  const std::string stack_line = segments.substr(stack, segments.find('\n', stack) - stack);
+  EXPECT_FALSE(has(stack_line, "RWE")) << stack_line;
+
+  const std::string dyn = command_output("readelf -dW '" + file + "'");
+  EXPECT_TRUE(has(dyn, "BIND_NOW") || has(dyn, "Flags: NOW")) << file;
+  EXPECT_FALSE(has(dyn, "TEXTREL")) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Hardened,
+                         ::testing::Values(std::string(build::kCli), std::string(build::kGreeting), kVelk),
+                         [](const auto &info) { return std::string(info.index == 0 ? "cli" : info.index == 1 ? "greeting" : "velk"); });
+
+TEST(Binaries, CliIsPositionIndependent) {
+  EXPECT_TRUE(has(command_output("readelf -hW '" + std::string(build::kCli) + "'"), "DYN (Position-Independent"));
+  EXPECT_TRUE(has(command_output("readelf -dW '" + std::string(build::kCli) + "'"), "PIE"));
+}
+
+TEST(Binaries, GreetingsBoundedPrintIsFortified) {
+  const std::string imports = command_output("nm -D --undefined-only '" + std::string(build::kGreeting) + "'");
+  EXPECT_TRUE(has(imports, " __snprintf_chk")) << imports;
+  EXPECT_FALSE(has(imports, " snprintf")) << imports;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // cli as a user meets it: a process started with the loader pointed at one
 // fixture folder, its two output streams and its exit status checked exactly.
 #include <dlfcn.h>
+#include <elf.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,8 @@ struct Results {
   const char *fixture;
   const char *lines;
 };
+
+void PrintTo(const Results &r, std::ostream *os) { *os << r.fixture; }
 
 class FourResults : public ::testing::TestWithParam<Results> {};
 
@@ -167,17 +172,50 @@ TEST_F(MadeFixture, NoLibraryOnThePath) {
   expect_exit(o, 1);
 }
 
+// A 32-bit shared object header: right magic, wrong class for this loader.
+std::string elf32_header() {
+  Elf32_Ehdr h{};
+  std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+  h.e_ident[EI_CLASS] = ELFCLASS32;
+  h.e_ident[EI_DATA] = ELFDATA2LSB;
+  h.e_ident[EI_VERSION] = EV_CURRENT;
+  h.e_type = ET_DYN;
+  h.e_machine = EM_386;
+  h.e_version = EV_CURRENT;
+  h.e_ehsize = sizeof h;
+  std::string bytes(reinterpret_cast<const char *>(&h), sizeof h);
+  bytes.resize(1024, '\0');
+  return bytes;
+}
+
 struct BadFile {
   const char *name;
   std::string bytes;
+  bool directory = false;
+  // Whether the loader words it as it does for an open by full path. A
+  // search passes over a file of the wrong class and names only the bare
+  // name, so there the reference is the loader probe alone.
+  bool same_by_full_path = true;
 };
+
+void PrintTo(const BadFile &f, std::ostream *os) { *os << f.name; }
 
 class NotALibrary : public MadeFixture, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(NotALibrary, FailsWithTheLoadersText) {
-  write_library(GetParam().bytes);
+  if (GetParam().directory) {
+    fs::create_directory(library_in(dir_));
+  } else {
+    write_library(GetParam().bytes);
+  }
+  const test::Outcome probe = test::run(std::string(build::kLoaderProbe), dir_);
+  ASSERT_FALSE(probe.out.empty()) << "the loader opened it";
+  if (GetParam().same_by_full_path) {
+    EXPECT_EQ(probe.out, test::open_error(library_in(dir_)));
+  }
+
   const test::Outcome o = run_cli(dir_);
-  EXPECT_EQ(o.out, std::string(kOpenFailed) + test::open_error(library_in(dir_)) + "\n");
+  EXPECT_EQ(o.out, std::string(kOpenFailed) + probe.out + "\n");
   EXPECT_EQ(o.err, "");
   expect_exit(o, 1);
 }
@@ -186,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, NotALibrary,
     ::testing::Values(BadFile{"Empty", ""},
                       // Longer than an ELF header, so it is judged by its content.
-                      BadFile{"Text", std::string(200, 'x') + "\nnot a shared object\n"}),
+                      BadFile{"Text", std::string(200, 'x') + "\nnot a shared object\n"},
+                      BadFile{"Elf32", elf32_header(), false, false}, BadFile{"Directory", "", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

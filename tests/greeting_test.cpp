@@ -56,6 +56,8 @@ const std::string kTwoByte = [] {
   return s;
 }();
 
+void PrintTo(const Name &n, std::ostream *os) { *os << n.label; }
+
 class Greetings : public GreetingLibrary, public ::testing::WithParamInterface<Name> {};
 
 TEST_P(Greetings, StoresTheTextCutAt255Bytes) {

@@ -1,19 +1,18 @@
 // cli: opens libvelk.so through the dynamic loader, calls Add, Subtract,
 // Multiply and Divide with 10 and 5, and prints one line per call.
 //
-// The whole run is start-up cost, so the program uses only the C library:
-// each line is built in a stack buffer and handed to standard output in one
-// write, and nothing is buffered across calls.
+// The whole run is start-up cost, so the program uses only the C library
+// and keeps its imports few: each one is a symbol the loader binds before
+// main. Every line is built in a stack buffer and handed to standard output
+// in one write; nothing is buffered across calls.
 #include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -37,14 +36,61 @@ static_assert(kOpenMode == 2);
 
 constexpr std::int64_t kA = 10;
 constexpr std::int64_t kB = 5;
-constexpr std::string_view kNames[] = {"Add", "Subtract", "Multiply", "Divide"};
 
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
 
-// Longest name, "(", a, ", ", b, ") = ", a 64-bit result, "\n".
 constexpr std::size_t kDigits64 = 20;  // "-9223372036854775808"
-constexpr std::size_t kLineMax = 8 + 1 + kDigits64 + 2 + kDigits64 + 4 + kDigits64 + 1;
+
+// One row of the operation table, laid out at compile time: the symbol
+// for dlsym and the fixed start of its line, "Name(10, 5) = ". Plain
+// arrays, so the table needs no relocation and copying a prefix is a few
+// moves of constant size.
+struct Entry {
+  char symbol[16]{};
+  char prefix[48]{};
+  std::size_t prefix_size = 0;
+};
+
+constexpr Entry entry(std::string_view name) {
+  Entry e;
+  std::size_t n = 0;
+  const auto put = [&](std::string_view s) {
+    for (const char c : s) {
+      e.prefix[n++] = c;
+    }
+  };
+  const auto put_decimal = [&](std::int64_t v) {
+    char digits[kDigits64]{};
+    std::size_t count = 0;
+    const bool negative = v < 0;
+    // Works on the negative value, which also holds INT64_MIN.
+    for (std::int64_t rest = negative ? v : -v; count == 0 || rest != 0; rest /= 10) {
+      digits[count++] = static_cast<char>('0' - rest % 10);
+    }
+    if (negative) {
+      e.prefix[n++] = '-';
+    }
+    while (count > 0) {
+      e.prefix[n++] = digits[--count];
+    }
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    e.symbol[i] = name[i];
+  }
+  put(name);
+  put("(");
+  put_decimal(kA);
+  put(", ");
+  put_decimal(kB);
+  put(") = ");
+  e.prefix_size = n;
+  return e;
+}
+
+// Resolved, called and printed in this order.
+constexpr Entry kTable[] = {entry("Add"), entry("Subtract"), entry("Multiply"), entry("Divide")};
+static_assert(std::string_view(kTable[1].prefix) == "Subtract(10, 5) = ");
 
 iovec piece(std::string_view s) {
   // writev only reads through iov_base; the cast drops const for its type.
@@ -52,14 +98,12 @@ iovec piece(std::string_view s) {
 }
 
 // Hands the pieces to standard output in one writev. A short write (a full
-// pipe, a signal) is finished by further calls so that no byte is lost; an
-// error ends the line, since there is nowhere left to report it.
+// pipe) is finished by further calls so that no byte is lost; an error ends
+// the line, since there is nowhere left to report it. No signal handler is
+// installed, so the call is never interrupted.
 void put(std::span<iovec> parts) {
   while (!parts.empty()) {
     const ssize_t n = ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
     if (n <= 0) {
       return;
     }
@@ -83,22 +127,13 @@ int fail(std::string_view what, const char *why) {
   return 1;
 }
 
-char *append(char *out, std::string_view s) {
-  std::memcpy(out, s.data(), s.size());
-  return out + s.size();
-}
-
-void print_result(std::string_view name, std::int64_t result) {
-  char line[kLineMax];
-  char *p = append(line, name);
-  p = append(p, "(");
-  p = std::to_chars(p, p + kDigits64, kA).ptr;
-  p = append(p, ", ");
-  p = std::to_chars(p, p + kDigits64, kB).ptr;
-  p = append(p, ") = ");
-  p = std::to_chars(p, p + kDigits64, result).ptr;
-  p = append(p, "\n");
-  iovec whole[] = {{line, static_cast<std::size_t>(p - line)}};
+void print_result(const Entry &e, std::int64_t result) {
+  char line[sizeof e.prefix + kDigits64 + 1];
+  std::memcpy(line, e.prefix, sizeof e.prefix);
+  char *const digits = line + e.prefix_size;
+  char *const end = std::to_chars(digits, digits + kDigits64, result).ptr;
+  *end = '\n';
+  iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
   put(whole);
 }
 
@@ -113,10 +148,10 @@ int main() {
 
   // All four are resolved before the first call. A symbol's value may
   // legitimately be null, so success is told by dlerror, not by the pointer.
-  Op ops[std::size(kNames)];
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+  Op ops[std::size(kTable)];
+  for (std::size_t i = 0; i < std::size(kTable); ++i) {
     ::dlerror();
-    void *const sym = ::dlsym(lib, kNames[i].data());
+    void *const sym = ::dlsym(lib, kTable[i].symbol);
     if (const char *why = ::dlerror(); why != nullptr) {
       return fail(kNotFound, why);
     }
@@ -125,8 +160,8 @@ int main() {
 
   // One line per call, written before the next call, so the lines already
   // out survive a later function that crashes.
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    print_result(kNames[i], ops[i](kA, kB));
+  for (std::size_t i = 0; i < std::size(kTable); ++i) {
+    print_result(kTable[i], ops[i](kA, kB));
   }
   // The handle stays open: the process exit releases it.
   return 0;
