@@ -1,7 +1,7 @@
 #include "greeting.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 constexpr std::size_t kBufSize = 256;
@@ -12,8 +12,9 @@ char buf[kBufSize];
 
 extern "C" [[gnu::visibility("default")]] const char *Greeting(const char *name) {
   // The name goes in as an argument, never as the format; snprintf cuts at
-  // 255 bytes and always terminates.
-  std::snprintf(buf, kBufSize, "Hello, %s!", name);
+  // 255 bytes and always terminates. The length it would have needed is
+  // nobody's business, so its result is dropped.
+  static_cast<void>(std::snprintf(buf, kBufSize, "Hello, %s!", name));
   return buf;
 }
 

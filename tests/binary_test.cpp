@@ -11,9 +11,9 @@
 
 namespace {
 
-using test::command_output;
 using test::dynamic;
 using test::exports;
+using test::readelf;
 using Names = std::vector<std::string>;
 
 const std::string kVelk = std::string(build::kDefaultLibraryDir) + "/libvelk.so";
@@ -48,29 +48,31 @@ class Hardened : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
   const std::string &file = GetParam();
-  const std::string segments = command_output("readelf -lW '" + file + "'");
+  const std::string segments = readelf("-lW", file);
   EXPECT_TRUE(has(segments, "GNU_RELRO")) << file;
   const auto stack = segments.find("GNU_STACK");
   ASSERT_NE(stack, std::string::npos) << file << " has no GNU_STACK: its stack would execute";
   const std::string stack_line = segments.substr(stack, segments.find('\n', stack) - stack);
   EXPECT_FALSE(has(stack_line, "RWE")) << stack_line;
 
-  const std::string dyn = command_output("readelf -dW '" + file + "'");
+  const std::string dyn = readelf("-dW", file);
   EXPECT_TRUE(has(dyn, "BIND_NOW") || has(dyn, "Flags: NOW")) << file;
   EXPECT_FALSE(has(dyn, "TEXTREL")) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, Hardened,
-                         ::testing::Values(std::string(build::kCli), std::string(build::kGreeting), kVelk),
-                         [](const auto &info) { return std::string(info.index == 0 ? "cli" : info.index == 1 ? "greeting" : "velk"); });
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, Hardened, ::testing::Values(std::string(build::kCli), std::string(build::kGreeting), kVelk),
+    [](const auto &info) {
+      return std::string(info.index == 0 ? "cli" : info.index == 1 ? "greeting" : "velk");
+    });
 
 TEST(Binaries, CliIsPositionIndependent) {
-  EXPECT_TRUE(has(command_output("readelf -hW '" + std::string(build::kCli) + "'"), "DYN (Position-Independent"));
-  EXPECT_TRUE(has(command_output("readelf -dW '" + std::string(build::kCli) + "'"), "PIE"));
+  EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
+  EXPECT_TRUE(has(readelf("-dW", std::string(build::kCli)), "PIE"));
 }
 
 TEST(Binaries, GreetingsBoundedPrintIsFortified) {
-  const std::string imports = command_output("nm -D --undefined-only '" + std::string(build::kGreeting) + "'");
+  const std::string imports = test::dynamic_symbols("--undefined-only", build::kGreeting);
   EXPECT_TRUE(has(imports, " __snprintf_chk")) << imports;
   EXPECT_FALSE(has(imports, " snprintf")) << imports;
 }

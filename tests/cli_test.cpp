@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
 
-std::string fixture_dir(std::string_view name) { return std::string(build::kFixtures) + "/" + std::string(name); }
+std::string fixture_dir(std::string_view name) {
+  return std::string(build::kFixtures) + "/" + std::string(name);
+}
 
 std::string library_in(const std::string &dir) { return dir + "/libvelk.so"; }
 
@@ -71,19 +73,18 @@ TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
   expect_exit(o, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FourResults,
-    ::testing::Values(Results{"all_four",
-                              "Add(10, 5) = 15\n"
-                              "Subtract(10, 5) = 5\n"
-                              "Multiply(10, 5) = 50\n"
-                              "Divide(10, 5) = 2\n"},
-                      Results{"wide_negative",
-                              "Add(10, 5) = -9223372036854775808\n"
-                              "Subtract(10, 5) = 9223372036854775807\n"
-                              "Multiply(10, 5) = -5000000000\n"
-                              "Divide(10, 5) = 4294967296\n"}),
-    [](const auto &info) { return std::string(info.param.fixture); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
+                         ::testing::Values(Results{"all_four",
+                                                   "Add(10, 5) = 15\n"
+                                                   "Subtract(10, 5) = 5\n"
+                                                   "Multiply(10, 5) = 50\n"
+                                                   "Divide(10, 5) = 2\n"},
+                                           Results{"wide_negative",
+                                                   "Add(10, 5) = -9223372036854775808\n"
+                                                   "Subtract(10, 5) = 9223372036854775807\n"
+                                                   "Multiply(10, 5) = -5000000000\n"
+                                                   "Divide(10, 5) = 4294967296\n"}),
+                         [](const auto &info) { return std::string(info.param.fixture); });
 
 TEST(Cli, DefaultLibraryGivesTheFourLines) {
   const test::Outcome o = run_cli(std::string(build::kDefaultLibraryDir));
@@ -98,8 +99,8 @@ TEST(Cli, DefaultLibraryGivesTheFourLines) {
 
 TEST(Cli, ArgumentsChangeNothing) {
   const test::Outcome plain = run_cli(fixture_dir("all_four"));
-  for (const auto &args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-x", "libother.so"}, {""}, {"Add", "1", "2"}}) {
+  for (const auto &args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-x", "libother.so"}, {""}, {"Add", "1", "2"}}) {
     const test::Outcome o = run_cli(fixture_dir("all_four"), args);
     EXPECT_EQ(o.out, plain.out) << args.front();
     EXPECT_EQ(o.err, "");
@@ -220,12 +221,12 @@ TEST_P(NotALibrary, FailsWithTheLoadersText) {
   expect_exit(o, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, NotALibrary,
-    ::testing::Values(BadFile{"Empty", ""},
-                      // Longer than an ELF header, so it is judged by its content.
-                      BadFile{"Text", std::string(200, 'x') + "\nnot a shared object\n"},
-                      BadFile{"Elf32", elf32_header(), false, false}, BadFile{"Directory", "", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, NotALibrary,
+                         ::testing::Values(BadFile{"Empty", ""},
+                                           // Longer than an ELF header, so it is judged by its content.
+                                           BadFile{"Text", std::string(200, 'x') + "\nnot a shared object\n"},
+                                           BadFile{"Elf32", elf32_header(), false, false},
+                                           BadFile{"Directory", "", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,13 +69,12 @@ TEST_P(Greetings, StoresTheTextCutAt255Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Greetings,
-    ::testing::Values(
-        Name{"World", "World", "Hello, World!"}, Name{"Empty", "", "Hello, !"},
-        Name{"Fits247", repeat(247), "Hello, " + repeat(247) + "!"},
-        Name{"LosesBang248", repeat(248), "Hello, " + repeat(248)},
-        Name{"Cut300", repeat(300), "Hello, " + repeat(248)},
-        Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
-        Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)}),
+    ::testing::Values(Name{"World", "World", "Hello, World!"}, Name{"Empty", "", "Hello, !"},
+                      Name{"Fits247", repeat(247), "Hello, " + repeat(247) + "!"},
+                      Name{"LosesBang248", repeat(248), "Hello, " + repeat(248)},
+                      Name{"Cut300", repeat(300), "Hello, " + repeat(248)},
+                      Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
+                      Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(GreetingLibrary, TextsAre8BytesLongerThanTheName) {

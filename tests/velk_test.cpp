@@ -34,7 +34,8 @@ class DefaultLibrary : public ::testing::Test {
 TEST_F(DefaultLibrary, AddIsTheGreetingLibrarys) {
   Dl_info where{};
   ASSERT_NE(::dladdr(reinterpret_cast<void *>(op("Add")), &where), 0);
-  EXPECT_EQ(std::string(where.dli_fname).substr(std::string(where.dli_fname).rfind('/') + 1), "libgreeting.so.1");
+  EXPECT_EQ(std::string(where.dli_fname).substr(std::string(where.dli_fname).rfind('/') + 1),
+            "libgreeting.so.1");
   EXPECT_EQ(op("Add")(10, 5), 15);
 }
 
@@ -52,12 +53,13 @@ TEST_P(Arithmetic, WrapsAndNeverTraps) {
   EXPECT_EQ(op(c.op)(c.a, c.b), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Arithmetic,
-    ::testing::Values(Case{"Subtract", 10, 5, 5}, Case{"Subtract", kMin, 1, kMax}, Case{"Subtract", kMax, -1, kMin},
-                      Case{"Multiply", 10, 5, 50}, Case{"Multiply", kMax, 2, -2}, Case{"Multiply", kMin, -1, kMin},
-                      Case{"Divide", 10, 5, 2}, Case{"Divide", -7, 2, -3}, Case{"Divide", 7, -2, -3},
-                      Case{"Divide", 10, 0, 0}, Case{"Divide", kMin, -1, kMin}, Case{"Divide", kMin, 1, kMin},
-                      Case{"Divide", 9, -1, -9}));
+INSTANTIATE_TEST_SUITE_P(Cases, Arithmetic,
+                         ::testing::Values(Case{"Subtract", 10, 5, 5}, Case{"Subtract", kMin, 1, kMax},
+                                           Case{"Subtract", kMax, -1, kMin}, Case{"Multiply", 10, 5, 50},
+                                           Case{"Multiply", kMax, 2, -2}, Case{"Multiply", kMin, -1, kMin},
+                                           Case{"Divide", 10, 5, 2}, Case{"Divide", -7, 2, -3},
+                                           Case{"Divide", 7, -2, -3}, Case{"Divide", 10, 0, 0},
+                                           Case{"Divide", kMin, -1, kMin}, Case{"Divide", kMin, 1, kMin},
+                                           Case{"Divide", 9, -1, -9}));
 
 }  // namespace

@@ -55,7 +55,7 @@ struct Entry {
 constexpr Entry entry(std::string_view name) {
   Entry e;
   std::size_t n = 0;
-  const auto put = [&](std::string_view s) {
+  const auto append = [&](std::string_view s) {
     for (const char c : s) {
       e.prefix[n++] = c;
     }
@@ -78,12 +78,12 @@ constexpr Entry entry(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     e.symbol[i] = name[i];
   }
-  put(name);
-  put("(");
+  append(name);
+  append("(");
   put_decimal(kA);
-  put(", ");
+  append(", ");
   put_decimal(kB);
-  put(") = ");
+  append(") = ");
   e.prefix_size = n;
   return e;
 }
@@ -101,7 +101,7 @@ iovec piece(std::string_view s) {
 // pipe) is finished by further calls so that no byte is lost; an error ends
 // the line, since there is nowhere left to report it. No signal handler is
 // installed, so the call is never interrupted.
-void put(std::span<iovec> parts) {
+void write_out(std::span<iovec> parts) {
   while (!parts.empty()) {
     const ssize_t n = ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
     if (n <= 0) {
@@ -123,7 +123,7 @@ void put(std::span<iovec> parts) {
 // loader's text is copied as it is, however long.
 int fail(std::string_view what, const char *why) {
   iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
-  put(line);
+  write_out(line);
   return 1;
 }
 
@@ -134,7 +134,7 @@ void print_result(const Entry &e, std::int64_t result) {
   char *const end = std::to_chars(digits, digits + kDigits64, result).ptr;
   *end = '\n';
   iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
-  put(whole);
+  write_out(whole);
 }
 
 }  // namespace

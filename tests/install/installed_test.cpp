@@ -37,11 +37,10 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
-  for (const fs::path &file : {root_ / "bin/cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0",
-                               lib_ / "libvelk.so", lib_ / "pkgconfig/greeting.pc",
-                               lib_ / "cmake/greeting/greetingConfig.cmake",
-                               lib_ / "cmake/greeting/greetingConfigVersion.cmake",
-                               lib_ / "cmake/greeting/greetingTargets.cmake"}) {
+  for (const fs::path &file :
+       {root_ / "bin/cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0", lib_ / "libvelk.so",
+        lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
+        lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so.1"), "libgreeting.so.1.0.0");

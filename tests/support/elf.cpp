@@ -1,29 +1,21 @@
 #include "elf.h"
 
-#include <cstdio>
-#include <memory>
 #include <sstream>
 
-#include <gtest/gtest.h>
+#include "process.h"
 
 namespace test {
 
-std::string command_output(const std::string &command) {
-  std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return {};
-  }
-  std::string out;
-  char chunk[4096];
-  for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) {
-    out.append(chunk, n);
-  }
-  return out;
+std::string readelf(std::string_view options, std::string_view file) {
+  return output_of({"readelf", std::string(options), std::string(file)});
+}
+
+std::string dynamic_symbols(std::string_view option, std::string_view file) {
+  return output_of({"nm", "-D", std::string(option), std::string(file)});
 }
 
 std::vector<std::string> dynamic(std::string_view file, std::string_view tag) {
-  std::istringstream lines(command_output("readelf -dW '" + std::string(file) + "'"));
+  std::istringstream lines(readelf("-dW", file));
   std::string marker = "(";
   marker.append(tag).append(")");
   std::vector<std::string> values;
@@ -37,10 +29,10 @@ std::vector<std::string> dynamic(std::string_view file, std::string_view tag) {
 }
 
 std::set<std::string> exports(std::string_view file) {
-  std::istringstream lines(command_output("nm -D --defined-only '" + std::string(file) + "'"));
+  std::istringstream lines(dynamic_symbols("--defined-only", file));
   std::set<std::string> symbols;
   for (std::string address, type, name; lines >> address >> type >> name;) {
-    symbols.insert(type + " " + name);
+    symbols.insert(type.append(" ").append(name));
   }
   return symbols;
 }

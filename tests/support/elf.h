@@ -8,8 +8,11 @@
 
 namespace test {
 
-// Standard output of a shell command.
-std::string command_output(const std::string &command);
+// What readelf prints with these options for file, e.g. ("-lW", f).
+std::string readelf(std::string_view options, std::string_view file);
+
+// What nm -D prints with this option for file, e.g. ("--defined-only", f).
+std::string dynamic_symbols(std::string_view option, std::string_view file);
 
 // The values of one dynamic-section tag, such as NEEDED or RUNPATH.
 std::vector<std::string> dynamic(std::string_view file, std::string_view tag);

@@ -22,7 +22,7 @@ std::string lookup_error(const std::string &library, const std::string &symbol) 
     return {};
   }
   ::dlerror();
-  ::dlsym(lib, symbol.c_str());
+  static_cast<void>(::dlsym(lib, symbol.c_str()));
   const char *why = ::dlerror();
   std::string text = why != nullptr ? why : "";
   ::dlclose(lib);

@@ -8,6 +8,6 @@ int main(void) {
   if (dlopen("libvelk.so", RTLD_NOW | RTLD_LOCAL) != NULL) {
     return 0;
   }
-  fputs(dlerror(), stdout);
+  (void)fputs(dlerror(), stdout);
   return 1;
 }

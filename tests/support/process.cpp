@@ -7,14 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
-
-extern char **environ;
 
 namespace test {
 namespace {
@@ -65,23 +65,22 @@ std::string read_back(int fd) {
   return drain(fd);
 }
 
-std::vector<std::string> child_environment(const std::string &library_path) {
-  constexpr std::string_view kVar = "LD_LIBRARY_PATH=";
+// This process's environment, less the variable named by prefix ("NAME=").
+std::vector<std::string> environment_without(std::string_view prefix) {
   std::vector<std::string> env;
   for (char **e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with(kVar)) {
+    if (prefix.empty() || !std::string_view(*e).starts_with(prefix)) {
       env.emplace_back(*e);
     }
   }
-  env.push_back(std::string(kVar) + library_path);
   return env;
 }
 
 std::vector<char *> pointers(std::vector<std::string> &strings) {
   std::vector<char *> p;
-  for (auto &s : strings) {
-    p.push_back(s.data());
-  }
+  p.reserve(strings.size() + 1);
+  std::transform(strings.begin(), strings.end(), std::back_inserter(p),
+                 [](std::string &s) { return s.data(); });
   p.push_back(nullptr);
   return p;
 }
@@ -126,10 +125,10 @@ Channel open_channel(Sink sink) {
   throw std::logic_error("sink");
 }
 
-}  // namespace
-
-Outcome run(const std::string &path, const std::string &library_path,
-            const std::vector<std::string> &args, Sink sink) {
+// Starts argv[0] with its standard output on sink and its standard error
+// captured, and waits for it. search: look argv[0] up on PATH.
+Outcome spawn(std::vector<std::string> argv_strings, std::vector<std::string> env_strings, Sink sink,
+              bool search) {
   Channel out = open_channel(sink);
   Fd err(::memfd_create("stderr", MFD_CLOEXEC));
 
@@ -138,14 +137,11 @@ Outcome run(const std::string &path, const std::string &library_path,
   posix_spawn_file_actions_adddup2(&actions, out.child.fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.fd, STDERR_FILENO);
 
-  std::vector<std::string> argv_strings{path};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<std::string> env_strings = child_environment(library_path);
   std::vector<char *> argv = pointers(argv_strings);
   std::vector<char *> envp = pointers(env_strings);
-
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = search ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+                             : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     errno = spawned;
@@ -169,6 +165,22 @@ Outcome run(const std::string &path, const std::string &library_path,
   }
   o.err = read_back(err.fd);
   return o;
+}
+
+}  // namespace
+
+Outcome run(const std::string &path, const std::string &library_path, const std::vector<std::string> &args,
+            Sink sink) {
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  constexpr std::string_view kVar = "LD_LIBRARY_PATH=";
+  std::vector<std::string> env = environment_without(kVar);
+  env.push_back(std::string(kVar).append(library_path));
+  return spawn(std::move(argv), std::move(env), sink, false);
+}
+
+std::string output_of(const std::vector<std::string> &argv) {
+  return spawn(argv, environment_without({}), Sink::Pipe, true).out;
 }
 
 std::string describe(int status) {
