@@ -1,0 +1,202 @@
+// Start-up cost of cli against plain C programs that do the same job, and
+// of loading the greeting library against a plain C library: user-space
+// instructions of whole runs, the median of several. Counted by perf where
+// the machine has counters, by callgrind where it has not. Prints a table
+// and the ratios, and exits 1 if a ratio misses its limit.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 7;
+
+enum class Counter { Perf, Callgrind };
+
+// Runs argv (looked up on PATH) with LD_LIBRARY_PATH set to library_path,
+// or unset when it is empty; standard output is discarded. Returns what it
+// wrote to standard error.
+std::string stderr_of(std::vector<std::string> argv, const std::string &library_path) {
+  constexpr std::string_view kVar = "LD_LIBRARY_PATH=";
+  std::vector<std::string> env;
+  for (char **e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with(kVar)) {
+      env.emplace_back(*e);
+    }
+  }
+  if (!library_path.empty()) {
+    env.push_back(std::string(kVar).append(library_path));
+  }
+  std::vector<char *> argp;
+  std::vector<char *> envp;
+  argp.reserve(argv.size() + 1);
+  envp.reserve(env.size() + 1);
+  // cppcheck takes the lambda's char * for a std::string return.
+  // cppcheck-suppress stlcstrReturn
+  const auto data = [](std::string &s) -> char * { return s.data(); };
+  std::transform(argv.begin(), argv.end(), std::back_inserter(argp), data);
+  std::transform(env.begin(), env.end(), std::back_inserter(envp), data);
+  argp.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  std::string err;
+  if (spawned == 0) {
+    char chunk[4096];
+    for (ssize_t n = 0; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+      err.append(chunk, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(ends[0]);
+  return err;
+}
+
+std::optional<long long> number_after(const std::string &text, std::string_view marker, bool before) {
+  const auto at = text.find(marker);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  std::size_t start = at + marker.size();
+  if (before) {  // perf's CSV: the count opens the line that names the event
+    start = text.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+  }
+  std::string digits;
+  for (std::size_t i = start; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 ||
+                                                  text[i] == ',' || text[i] == ' ');
+       ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
+      digits += text[i];
+    } else if (before && text[i] == ',') {
+      break;
+    }
+  }
+  if (digits.empty()) {
+    return std::nullopt;
+  }
+  return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+std::optional<long long> count_once(Counter counter, const std::vector<std::string> &program,
+                                    const std::string &library_path) {
+  std::vector<std::string> argv =
+      counter == Counter::Perf
+          ? std::vector<std::string>{"perf", "stat", "-x,", "-e", "instructions:u", "--"}
+          : std::vector<std::string>{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--"};
+  argv.insert(argv.end(), program.begin(), program.end());
+  const std::string err = stderr_of(argv, library_path);
+  return counter == Counter::Perf ? number_after(err, ",instructions:u", true)
+                                  : number_after(err, "Collected : ", false);
+}
+
+long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path) {
+  std::vector<long long> counts;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto n = count_once(counter, program, library_path);
+    if (!n) {
+      static_cast<void>(std::fprintf(stderr, "startup: no count for %s\n", program.front().c_str()));
+      std::exit(2);
+    }
+    counts.push_back(*n);
+  }
+  std::sort(counts.begin(), counts.end());
+  return counts[counts.size() / 2];
+}
+
+struct Ratio {
+  std::string what;
+  double value;
+  double limit;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::map<std::string, std::string, std::less<>> path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto eq = arg.find('=');
+    if (!arg.starts_with("--") || eq == std::string_view::npos) {
+      static_cast<void>(std::fprintf(stderr, "startup: expected --name=path, got %s\n", argv[i]));
+      return 2;
+    }
+    path[std::string(arg.substr(2, eq - 2))] = std::string(arg.substr(eq + 1));
+  }
+  for (const char *key : {"cli", "baseline", "open-only", "load-only", "greeting", "plain", "fixture-dir",
+                          "default-dir", "empty-dir"}) {
+    if (!path.contains(key)) {
+      static_cast<void>(std::fprintf(stderr, "startup: --%s=... is missing\n", key));
+      return 2;
+    }
+  }
+
+  const Counter counter =
+      count_once(Counter::Perf, {"true"}, "").has_value() ? Counter::Perf : Counter::Callgrind;
+  std::printf("user-space instructions per whole run, median of %d, counted by %s\n\n", kRuns,
+              counter == Counter::Perf ? "perf stat -e instructions:u" : "valgrind --tool=callgrind");
+  std::printf("%-34s %-22s %12s\n", "case", "program", "instructions");
+
+  std::vector<Ratio> ratios;
+  const auto row = [&](const char *what, const char *program, const std::vector<std::string> &args,
+                       const std::string &library_path) {
+    const long long n = median(counter, args, library_path);
+    std::printf("%-34s %-22s %12lld\n", what, program, n);
+    return static_cast<double>(n);
+  };
+
+  const struct {
+    const char *what;
+    const char *dir;
+  } paths[] = {{"full path, four-function library", "fixture-dir"},
+               {"full path, default libvelk.so", "default-dir"},
+               {"open failure (no library)", "empty-dir"}};
+  for (const auto &p : paths) {
+    const std::string &dir = path[p.dir];
+    const double cli = row(p.what, "cli", {path["cli"]}, dir);
+    const double baseline = row("", "plain C baseline", {path["baseline"]}, dir);
+    const double open_only = row("", "open only", {path["open-only"]}, dir);
+    const bool failure = std::string_view(p.dir) == "empty-dir";
+    ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline, failure ? 1.02 : 0.96});
+    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.06});
+  }
+  for (const char *mode : {"now", "lazy"}) {
+    const std::string what = std::string("load greeting, RTLD_") + (mode[0] == 'n' ? "NOW" : "LAZY");
+    const double ours = row(what.c_str(), "libgreeting", {path["load-only"], path["greeting"], mode}, "");
+    const double plain = row("", "plain C library", {path["load-only"], path["plain"], mode}, "");
+    ratios.push_back({"greeting / plain C, " + what, ours / plain, 1.01});
+  }
+
+  std::printf("\n%-58s %7s %7s\n", "ratio", "value", "limit");
+  bool all_met = true;
+  for (const Ratio &r : ratios) {
+    const bool met = r.value <= r.limit;
+    all_met = all_met && met;
+    std::printf("%-58s %7.3f %7.2f  %s\n", r.what.c_str(), r.value, r.limit, met ? "met" : "MISSED");
+  }
+  return all_met ? 0 : 1;
+}
