@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "support/expected.h"
 #include "support/loader.h"
 #include "support/process.h"
 
@@ -59,7 +60,7 @@ class MadeFixture : public ::testing::Test {
 
 struct Results {
   const char *fixture;
-  const char *lines;
+  std::string_view lines;
 };
 
 void PrintTo(const Results &r, std::ostream *os) { *os << r.fixture; }
@@ -74,11 +75,7 @@ TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
-                         ::testing::Values(Results{"all_four",
-                                                   "Add(10, 5) = 15\n"
-                                                   "Subtract(10, 5) = 5\n"
-                                                   "Multiply(10, 5) = 50\n"
-                                                   "Divide(10, 5) = 2\n"},
+                         ::testing::Values(Results{"all_four", test::kFourLines},
                                            Results{"wide_negative",
                                                    "Add(10, 5) = -9223372036854775808\n"
                                                    "Subtract(10, 5) = 9223372036854775807\n"
@@ -88,11 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
 
 TEST(Cli, DefaultLibraryGivesTheFourLines) {
   const test::Outcome o = run_cli(std::string(build::kDefaultLibraryDir));
-  EXPECT_EQ(o.out,
-            "Add(10, 5) = 15\n"
-            "Subtract(10, 5) = 5\n"
-            "Multiply(10, 5) = 50\n"
-            "Divide(10, 5) = 2\n");
+  EXPECT_EQ(o.out, test::kFourLines);
   EXPECT_EQ(o.err, "");
   expect_exit(o, 0);
 }
@@ -123,17 +116,7 @@ TEST_P(CrashingCall, KeepsTheLinesWrittenBeforeIt) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, CrashingCall,
                          ::testing::Values(test::Sink::File, test::Sink::Pipe, test::Sink::Terminal),
-                         [](const auto &info) {
-                           switch (info.param) {
-                             case test::Sink::File:
-                               return "File";
-                             case test::Sink::Pipe:
-                               return "Pipe";
-                             case test::Sink::Terminal:
-                               return "Terminal";
-                           }
-                           return "Unknown";
-                         });
+                         [](const auto &info) { return std::string(test::name_of(info.param)); });
 
 TEST(Cli, MissingFunctionIsReportedBeforeAnyCall) {
   const std::string dir = fixture_dir("missing_divide");

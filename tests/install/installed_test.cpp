@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/elf.h"
+#include "support/expected.h"
 #include "support/process.h"
 
 namespace {
@@ -53,11 +54,7 @@ TEST_F(Installed, CliKeepsNoSearchPathAndRunsAgainstTheInstalledLibrary) {
   EXPECT_EQ(test::dynamic(cli, "RPATH"), std::vector<std::string>{});
 
   const test::Outcome o = test::run(cli, lib_.string());
-  EXPECT_EQ(o.out,
-            "Add(10, 5) = 15\n"
-            "Subtract(10, 5) = 5\n"
-            "Multiply(10, 5) = 50\n"
-            "Divide(10, 5) = 2\n");
+  EXPECT_EQ(o.out, test::kFourLines);
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << test::describe(o.status);
 }

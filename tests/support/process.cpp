@@ -183,6 +183,18 @@ std::string output_of(const std::vector<std::string> &argv) {
   return spawn(argv, environment_without({}), Sink::Pipe, true).out;
 }
 
+std::string_view name_of(Sink sink) {
+  switch (sink) {
+    case Sink::File:
+      return "File";
+    case Sink::Pipe:
+      return "Pipe";
+    case Sink::Terminal:
+      return "Terminal";
+  }
+  return "Unknown";
+}
+
 std::string describe(int status) {
   if (WIFEXITED(status)) {
     return "exit " + std::to_string(WEXITSTATUS(status));

@@ -1,13 +1,19 @@
 // Runs a program to its end and captures what it wrote.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test {
 
 // What standard output of the child is connected to.
 enum class Sink { File, Pipe, Terminal };
+
+// "File", "Pipe" or "Terminal", for test names.
+std::string_view name_of(Sink sink);
+inline void PrintTo(Sink sink, std::ostream *os) { *os << name_of(sink); }
 
 struct Outcome {
   std::string out;  // bytes written to standard output
