@@ -126,8 +126,17 @@ TEST(Cli, MissingFunctionIsReportedBeforeAnyCall) {
   expect_exit(o, 1);
 }
 
-TEST(Cli, UnresolvedReferenceIsRefusedByImmediateBinding) {
-  const std::string dir = fixture_dir("unresolved");
+struct Unresolved {
+  const char *fixture;
+  const char *symbol;  // the start of the name nothing defines
+};
+
+void PrintTo(const Unresolved &u, std::ostream *os) { *os << u.fixture; }
+
+class UnresolvedReference : public ::testing::TestWithParam<Unresolved> {};
+
+TEST_P(UnresolvedReference, IsRefusedByImmediateBinding) {
+  const std::string dir = fixture_dir(GetParam().fixture);
   // Lazy binding would open it: only the driver's mode makes this fail.
   void *const lazy = ::dlopen(library_in(dir).c_str(), RTLD_LAZY | RTLD_LOCAL);
   ASSERT_NE(lazy, nullptr) << ::dlerror();
@@ -135,11 +144,17 @@ TEST(Cli, UnresolvedReferenceIsRefusedByImmediateBinding) {
 
   const test::Outcome o = run_cli(dir);
   const std::string why = test::open_error(library_in(dir));
-  EXPECT_NE(why.find("fixture_defined_nowhere"), std::string::npos) << why;
+  EXPECT_NE(why.find(GetParam().symbol), std::string::npos) << why;
   EXPECT_EQ(o.out, std::string(kOpenFailed) + why + "\n");
   EXPECT_EQ(o.err, "");
   expect_exit(o, 1);
 }
+
+// The second names a symbol of 6000 bytes: the line carries it whole.
+INSTANTIATE_TEST_SUITE_P(Fixtures, UnresolvedReference,
+                         ::testing::Values(Unresolved{"unresolved", "fixture_defined_nowhere"},
+                                           Unresolved{"long_reference", "fixture_longlonglong"}),
+                         [](const auto &info) { return std::string(info.param.fixture); });
 
 TEST_F(MadeFixture, NoLibraryOnThePath) {
   // The expected text comes from our own bare-name open, which is only

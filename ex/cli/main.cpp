@@ -97,32 +97,18 @@ iovec piece(std::string_view s) {
   return {const_cast<char *>(s.data()), s.size()};
 }
 
-// Hands the pieces to standard output in one writev. A short write (a full
-// pipe) is finished by further calls so that no byte is lost; an error ends
-// the line, since there is nowhere left to report it. No signal handler is
-// installed, so the call is never interrupted.
-void write_out(std::span<iovec> parts) {
-  while (!parts.empty()) {
-    const ssize_t n = ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
-    if (n <= 0) {
-      return;
-    }
-    auto done = static_cast<std::size_t>(n);
-    while (!parts.empty() && done >= parts.front().iov_len) {
-      done -= parts.front().iov_len;
-      parts = parts.subspan(1);
-    }
-    if (!parts.empty()) {
-      parts.front().iov_base = static_cast<char *>(parts.front().iov_base) + done;
-      parts.front().iov_len -= done;
-    }
-  }
+// Hands the pieces to standard output in one writev. Its outcome is not
+// looked at: there is nowhere left to report a failed write. No signal
+// handler is installed, so a blocking write is never cut short.
+void write_out(std::span<const iovec> parts) {
+  [[maybe_unused]] const ssize_t written =
+      ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
 }
 
 // Writes what + the loader's text + "\n" and gives the exit status 1. The
 // loader's text is copied as it is, however long.
 int fail(std::string_view what, const char *why) {
-  iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
+  const iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
   write_out(line);
   return 1;
 }
@@ -133,7 +119,7 @@ void print_result(const Entry &e, std::int64_t result) {
   char *const digits = line + e.prefix_size;
   char *const end = std::to_chars(digits, digits + kDigits64, result).ptr;
   *end = '\n';
-  iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
+  const iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
   write_out(whole);
 }
 
