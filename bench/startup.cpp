@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -76,30 +75,22 @@ std::string stderr_of(std::vector<std::string> argv, const std::string &library_
   return err;
 }
 
-std::optional<long long> number_after(const std::string &text, std::string_view marker, bool before) {
-  const auto at = text.find(marker);
+// The count in a counter's report: the number that opens the line holding
+// marker (perf's CSV), or the one right after marker (callgrind).
+std::optional<long long> count_in(const std::string &report, std::string_view marker, bool opens_line) {
+  const auto at = report.find(marker);
   if (at == std::string::npos) {
     return std::nullopt;
   }
   std::size_t start = at + marker.size();
-  if (before) {  // perf's CSV: the count opens the line that names the event
-    start = text.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
+  if (opens_line) {
+    const auto newline = report.rfind('\n', at);
+    start = newline == std::string::npos ? 0 : newline + 1;
   }
-  std::string digits;
-  for (std::size_t i = start; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 ||
-                                                  text[i] == ',' || text[i] == ' ');
-       ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
-      digits += text[i];
-    } else if (before && text[i] == ',') {
-      break;
-    }
-  }
-  if (digits.empty()) {
-    return std::nullopt;
-  }
-  return std::strtoll(digits.c_str(), nullptr, 10);
+  const char *const first = report.c_str() + start;
+  char *last = nullptr;
+  const long long n = std::strtoll(first, &last, 10);
+  return last != first ? std::optional<long long>(n) : std::nullopt;
 }
 
 std::optional<long long> count_once(Counter counter, const std::vector<std::string> &program,
@@ -110,8 +101,8 @@ std::optional<long long> count_once(Counter counter, const std::vector<std::stri
           : std::vector<std::string>{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--"};
   argv.insert(argv.end(), program.begin(), program.end());
   const std::string err = stderr_of(argv, library_path);
-  return counter == Counter::Perf ? number_after(err, ",instructions:u", true)
-                                  : number_after(err, "Collected : ", false);
+  return counter == Counter::Perf ? count_in(err, ",instructions:u", true)
+                                  : count_in(err, "Collected : ", false);
 }
 
 long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path) {

@@ -17,20 +17,23 @@ endif()
 
 execute_process(COMMAND dpkg-deb -x "${debs}" "${WORK_DIR}/root" COMMAND_ERROR_IS_FATAL ANY)
 
-# The control fields a user and apt rely on.
+# The control fields a user and apt rely on: each present, and those we
+# fix, with the value we gave (Depends as dpkg-shlibdeps computed it).
+set(expect_Package "velk")
+set(expect_Version "${VERSION}")
+set(expect_Architecture "amd64")
+set(expect_Depends "libc6")
 foreach(field Package Version Maintainer Section Architecture Description Depends)
   execute_process(COMMAND dpkg-deb -f "${debs}" ${field}
     OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  message(STATUS "${field}: ${value}")
   if(value STREQUAL "")
     message(FATAL_ERROR "the package has no ${field} field")
   endif()
-  message(STATUS "${field}: ${value}")
-endforeach()
-execute_process(COMMAND dpkg-deb -f "${debs}" Package Version Depends Architecture
-  OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
-foreach(expected "Package: velk" "Version: ${VERSION}" "Depends: libc6" "Architecture: amd64")
-  string(FIND "${fields}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "no '${expected}' in\n${fields}")
+  if(DEFINED expect_${field})
+    string(FIND "${value}" "${expect_${field}}" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "${field} is '${value}', not '${expect_${field}}...'")
+    endif()
   endif()
 endforeach()
