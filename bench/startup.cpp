@@ -4,19 +4,17 @@
 // the machine has counters, by callgrind where it has not. Prints a table
 // and the ratios, and exits 1 if a ratio misses its limit.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/spawn.h"
 
 namespace {
 
@@ -27,52 +25,17 @@ enum class Counter { Perf, Callgrind };
 // Runs argv (looked up on PATH) with LD_LIBRARY_PATH set to library_path,
 // or unset when it is empty; standard output is discarded. Returns what it
 // wrote to standard error.
-std::string stderr_of(std::vector<std::string> argv, const std::string &library_path) {
-  constexpr std::string_view kVar = "LD_LIBRARY_PATH=";
-  std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with(kVar)) {
-      env.emplace_back(*e);
-    }
-  }
-  if (!library_path.empty()) {
-    env.push_back(std::string(kVar).append(library_path));
-  }
-  std::vector<char *> argp;
-  std::vector<char *> envp;
-  argp.reserve(argv.size() + 1);
-  envp.reserve(env.size() + 1);
-  // cppcheck takes the lambda's char * for a std::string return.
-  // cppcheck-suppress stlcstrReturn
-  const auto data = [](std::string &s) -> char * { return s.data(); };
-  std::transform(argv.begin(), argv.end(), std::back_inserter(argp), data);
-  std::transform(env.begin(), env.end(), std::back_inserter(envp), data);
-  argp.push_back(nullptr);
-  envp.push_back(nullptr);
-
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    return {};
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[1]);
-  std::string err;
-  if (spawned == 0) {
-    char chunk[4096];
-    for (ssize_t n = 0; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
-      err.append(chunk, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
-  ::close(ends[0]);
-  return err;
+std::string stderr_of(const std::vector<std::string> &argv, const std::string &library_path) {
+  spawn::Child child;
+  child.argv = argv;
+  child.env = spawn::environment_with(
+      "LD_LIBRARY_PATH", library_path.empty() ? std::nullopt : std::optional<std::string_view>(library_path));
+  child.search = true;
+  const spawn::Fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC), "open /dev/null");
+  child.stdout_fd = null.get();
+  const spawn::Started started = spawn::start(child);
+  spawn::wait_for(started.pid);
+  return spawn::read_from_start(started.err.get());
 }
 
 // The count in a counter's report: the number that opens the line holding

@@ -71,6 +71,13 @@ TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-dW", std::string(build::kCli)), "PIE"));
 }
 
+// cli builds its lines in a stack buffer: -fstack-protector-strong guards
+// that frame, and the guard's failure path is this import.
+TEST(Binaries, CliStackBufferIsGuarded) {
+  const std::string imports = test::dynamic_symbols("--undefined-only", build::kCli);
+  EXPECT_TRUE(has(imports, " __stack_chk_fail")) << imports;
+}
+
 TEST(Binaries, GreetingsBoundedPrintIsFortified) {
   const std::string imports = test::dynamic_symbols("--undefined-only", build::kGreeting);
   EXPECT_TRUE(has(imports, " __snprintf_chk")) << imports;

@@ -2,8 +2,9 @@
 // fixture folder, its two output streams and its exit status checked exactly.
 #include <dlfcn.h>
 #include <elf.h>
-#include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,14 +32,13 @@ std::string fixture_dir(std::string_view name) {
 
 std::string library_in(const std::string &dir) { return dir + "/libvelk.so"; }
 
-test::Outcome run_cli(const std::string &dir, const std::vector<std::string> &args = {},
-                      test::Sink sink = test::Sink::File) {
-  return test::run(std::string(build::kCli), dir, args, sink);
-}
+using test::ended_as;
+using test::exited;
+using test::killed;
+using test::Sink;
 
-void expect_exit(const test::Outcome &o, int code) {
-  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == code)
-      << "wanted exit " << code << ", got " << test::describe(o.status);
+test::Outcome run_cli(const std::string &dir, const test::Options &options = {}) {
+  return test::run(std::string(build::kCli), dir, options);
 }
 
 // A folder of its own for a fixture made at run time, removed afterwards.
@@ -70,8 +70,7 @@ class FourResults : public ::testing::TestWithParam<Results> {};
 TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
   const test::Outcome o = run_cli(fixture_dir(GetParam().fixture));
   EXPECT_EQ(o.out, GetParam().lines);
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 0);
+  EXPECT_TRUE(ended_as(o, exited(0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
@@ -86,44 +85,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
 TEST(Cli, DefaultLibraryGivesTheFourLines) {
   const test::Outcome o = run_cli(std::string(build::kDefaultLibraryDir));
   EXPECT_EQ(o.out, test::kFourLines);
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 0);
+  EXPECT_TRUE(ended_as(o, exited(0)));
 }
 
 TEST(Cli, ArgumentsChangeNothing) {
   const test::Outcome plain = run_cli(fixture_dir("all_four"));
   for (const auto &args :
        std::vector<std::vector<std::string>>{{"--help"}, {"-x", "libother.so"}, {""}, {"Add", "1", "2"}}) {
-    const test::Outcome o = run_cli(fixture_dir("all_four"), args);
+    const test::Outcome o = run_cli(fixture_dir("all_four"), {.args = args});
     EXPECT_EQ(o.out, plain.out) << args.front();
-    EXPECT_EQ(o.err, "");
-    expect_exit(o, 0);
+    EXPECT_TRUE(ended_as(o, exited(0))) << args.front();
   }
-  const test::Outcome failed = run_cli(fixture_dir("missing_divide"), {"--version"});
+  const test::Outcome failed = run_cli(fixture_dir("missing_divide"), {.args = {"--version"}});
   EXPECT_EQ(failed.out, run_cli(fixture_dir("missing_divide")).out);
-  expect_exit(failed, 1);
+  EXPECT_TRUE(ended_as(failed, exited(1)));
 }
 
-class CrashingCall : public ::testing::TestWithParam<test::Sink> {};
+class CrashingCall : public ::testing::TestWithParam<Sink> {};
 
 // Each line is written before the next call, so a crash in the third call
 // leaves the first two behind whatever standard output is.
 TEST_P(CrashingCall, KeepsTheLinesWrittenBeforeIt) {
-  const test::Outcome o = run_cli(fixture_dir("crash_third"), {}, GetParam());
+  const test::Outcome o = run_cli(fixture_dir("crash_third"), {.sink = GetParam()});
   EXPECT_EQ(o.out, "Add(10, 5) = 15\nSubtract(10, 5) = 5\n");
-  EXPECT_TRUE(WIFSIGNALED(o.status)) << test::describe(o.status);
+  EXPECT_TRUE(ended_as(o, killed(SIGILL)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, CrashingCall,
-                         ::testing::Values(test::Sink::File, test::Sink::Pipe, test::Sink::Terminal),
+INSTANTIATE_TEST_SUITE_P(Sinks, CrashingCall, ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal),
                          [](const auto &info) { return std::string(test::name_of(info.param)); });
 
 TEST(Cli, MissingFunctionIsReportedBeforeAnyCall) {
   const std::string dir = fixture_dir("missing_divide");
   const test::Outcome o = run_cli(dir);
   EXPECT_EQ(o.out, std::string(kNotFound) + test::lookup_error(library_in(dir), "Divide") + "\n");
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 1);
+  EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
 struct Unresolved {
@@ -146,8 +141,7 @@ TEST_P(UnresolvedReference, IsRefusedByImmediateBinding) {
   const std::string why = test::open_error(library_in(dir));
   EXPECT_NE(why.find(GetParam().symbol), std::string::npos) << why;
   EXPECT_EQ(o.out, std::string(kOpenFailed) + why + "\n");
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 1);
+  EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
 // The second names a symbol of 6000 bytes: the line carries it whole.
@@ -159,16 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UnresolvedReference,
 TEST_F(MadeFixture, NoLibraryOnThePath) {
   // The expected text comes from our own bare-name open, which is only
   // comparable while nothing of that name is on this process's path.
-  void *const own = ::dlopen("libvelk.so", RTLD_NOW | RTLD_LOCAL);
-  if (own != nullptr) {
-    ::dlclose(own);
-    GTEST_SKIP() << "a libvelk.so is on this process's own search path";
+  if (const std::string found = test::found_by_search(); !found.empty()) {
+    GTEST_SKIP() << "the loader finds " << found << " on its default path";
   }
-  const std::string why = ::dlerror();
+  const std::string why = test::open_error("libvelk.so");
   const test::Outcome o = run_cli(dir_);
   EXPECT_EQ(o.out, std::string(kOpenFailed) + why + "\n");
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 1);
+  EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
 // A 32-bit shared object header: right magic, wrong class for this loader.
@@ -202,6 +193,11 @@ void PrintTo(const BadFile &f, std::ostream *os) { *os << f.name; }
 class NotALibrary : public MadeFixture, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(NotALibrary, FailsWithTheLoadersText) {
+  // A search passes over a file of the wrong class and goes on to the
+  // loader's default path, where it may find an installed libvelk.so.
+  if (const std::string found = test::found_by_search(); !GetParam().same_by_full_path && !found.empty()) {
+    GTEST_SKIP() << "the loader finds " << found << " on its default path";
+  }
   if (GetParam().directory) {
     fs::create_directory(library_in(dir_));
   } else {
@@ -215,8 +211,7 @@ TEST_P(NotALibrary, FailsWithTheLoadersText) {
 
   const test::Outcome o = run_cli(dir_);
   EXPECT_EQ(o.out, std::string(kOpenFailed) + probe.out + "\n");
-  EXPECT_EQ(o.err, "");
-  expect_exit(o, 1);
+  EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NotALibrary,
@@ -226,5 +221,74 @@ INSTANTIATE_TEST_SUITE_P(Files, NotALibrary,
                                            BadFile{"Elf32", elf32_header(), false, false},
                                            BadFile{"Directory", "", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Standard output that will not take the lines, or takes them only slowly:
+// every byte that can get out does, in order, and a write that fails ends
+// the run at once with status 1 and one line on standard error.
+struct WriteCase {
+  const char *label;
+  const char *fixture;
+  test::Options options;
+  std::string (*out)();  // what standard output receives (after any filler)
+  test::End end;
+  int error;  // the errno whose text cli gives on standard error; 0: none
+};
+
+void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.label; }
+
+std::string nothing() { return {}; }
+std::string four_lines() { return std::string(test::kFourLines); }
+// A file size limit of 30 bytes: the first line and 14 bytes of the second.
+constexpr rlim_t kFileSizeLimit = 30;
+std::string what_fits() { return std::string(test::kFourLines.substr(0, kFileSizeLimit)); }
+std::string long_failure_line() {
+  return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
+}
+
+class WriteFailure : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteFailure, LosesNoByteAndReportsWhatFails) {
+  const WriteCase &w = GetParam();
+  const test::Outcome o = run_cli(fixture_dir(w.fixture), w.options);
+  ASSERT_GE(o.out.size(), o.filler);
+  EXPECT_EQ(o.out.substr(0, o.filler), std::string(o.filler, test::kFill));
+  EXPECT_EQ(o.out.substr(o.filler), w.out());
+  const std::string err = w.error == 0 ? "" : "无法写入标准输出: " + std::string(std::strerror(w.error)) + "\n";
+  EXPECT_TRUE(ended_as(o, w.end, err));
+}
+
+// crash_third traps in its third call: a run that ends with status 1 there
+// made no call after the failed write.
+INSTANTIATE_TEST_SUITE_P(
+    Stdout, WriteFailure,
+    ::testing::Values(
+        WriteCase{"DevFull", "crash_third", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
+        WriteCase{"Closed", "crash_third", {.sink = Sink::Closed}, nothing, exited(1), EBADF},
+        WriteCase{"ReaderGoneSigpipeIgnored",
+                  "crash_third",
+                  {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
+                  nothing,
+                  exited(1),
+                  EPIPE},
+        WriteCase{"ReaderGoneSigpipeDefault", "crash_third", {.sink = Sink::ReaderGone}, nothing,
+                  killed(SIGPIPE), 0},
+        WriteCase{"FileSizeLimit",
+                  "crash_third",
+                  {.ignored_signals = {SIGXFSZ}, .file_size_limit = kFileSizeLimit},
+                  what_fits,
+                  exited(1),
+                  EFBIG},
+        WriteCase{"FullNonBlockingPipe", "all_four", {.sink = Sink::FullNonBlockingPipe}, four_lines,
+                  exited(0), 0},
+        WriteCase{"SlowPipe", "all_four", {.sink = Sink::SlowPipe}, four_lines, exited(0), 0},
+        WriteCase{"SlowPipeLongText", "long_reference", {.sink = Sink::SlowPipe}, long_failure_line,
+                  exited(1), 0},
+        WriteCase{"SlowNonBlockingPipeLongText", "long_reference", {.sink = Sink::SlowNonBlockingPipe},
+                  long_failure_line, exited(1), 0},
+        // The failure lines go the same way as the result lines.
+        WriteCase{"DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
+        WriteCase{"DevFullMissingFunctionLine", "missing_divide", {.sink = Sink::DevFull}, nothing, exited(1),
+                  ENOSPC}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 }  // namespace

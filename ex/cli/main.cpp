@@ -4,11 +4,15 @@
 // The whole run is start-up cost, so the program uses only the C library
 // and keeps its imports few: each one is a symbol the loader binds before
 // main. Every line is built in a stack buffer and handed to standard output
-// in one write; nothing is buffered across calls.
+// in one write; nothing is buffered across calls. A line that standard
+// output will not take ends the run with status 1 and a line on standard
+// error, so a failed write is never reported as success.
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +43,7 @@ constexpr std::int64_t kB = 5;
 
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
+constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 
 constexpr std::size_t kDigits64 = 20;  // "-9223372036854775808"
 
@@ -97,30 +102,92 @@ iovec piece(std::string_view s) {
   return {const_cast<char *>(s.data()), s.size()};
 }
 
-// Hands the pieces to standard output in one writev. Its outcome is not
-// looked at: there is nowhere left to report a failed write. No signal
-// handler is installed, so a blocking write is never cut short.
-void write_out(std::span<const iovec> parts) {
-  [[maybe_unused]] const ssize_t written =
-      ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
+// Waits until standard output, non-blocking and full, takes bytes again.
+// Returns 0, or the errno of a poll that failed.
+int wait_writable() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  while (::poll(&out, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Hands every byte of parts to standard output, in order: a short write
+// goes on with the rest, an interrupted one is retried, and one that would
+// block waits for room. Returns 0, or the errno of the write that failed.
+// In the ordinary case this is one writev.
+int write_all(std::span<iovec> parts) {
+  static_assert(EAGAIN == EWOULDBLOCK);
+  for (;;) {
+    while (!parts.empty() && parts.front().iov_len == 0) {
+      parts = parts.subspan(1);
+    }
+    if (parts.empty()) {
+      return 0;
+    }
+    const ssize_t n = ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
+    if (n < 0) {
+      const int e = errno;
+      if (e == EINTR) {
+        continue;
+      }
+      if (e != EAGAIN) {
+        return e;
+      }
+      if (const int p = wait_writable(); p != 0) {
+        return p;
+      }
+      continue;
+    }
+    // Nothing taken from a non-empty write: treated as a full device, as
+    // the usual tools do, rather than spinning on it.
+    if (n == 0) {
+      return ENOSPC;
+    }
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      iovec &first = parts.front();
+      const std::size_t taken = done < first.iov_len ? done : first.iov_len;
+      first.iov_base = static_cast<char *>(first.iov_base) + taken;
+      first.iov_len -= taken;
+      done -= taken;
+      if (first.iov_len == 0) {
+        parts = parts.subspan(1);
+      }
+    }
+  }
+}
+
+// Writes parts whole, or says on standard error why standard output would
+// not take them. Whether that line gets out is not looked at: there is
+// nowhere left to report it.
+bool put(std::span<iovec> parts) {
+  const int e = write_all(parts);
+  if (e == 0) {
+    return true;
+  }
+  iovec line[] = {piece(kWriteFailed), piece(::strerror(e)), piece("\n")};
+  [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, line, static_cast<int>(std::size(line)));
+  return false;
 }
 
 // Writes what + the loader's text + "\n" and gives the exit status 1. The
 // loader's text is copied as it is, however long.
 int fail(std::string_view what, const char *why) {
-  const iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
-  write_out(line);
+  iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
+  static_cast<void>(put(line));
   return 1;
 }
 
-void print_result(const Entry &e, std::int64_t result) {
+bool print_result(const Entry &e, std::int64_t result) {
   char line[sizeof e.prefix + kDigits64 + 1];
   std::memcpy(line, e.prefix, sizeof e.prefix);
   char *const digits = line + e.prefix_size;
   char *const end = std::to_chars(digits, digits + kDigits64, result).ptr;
   *end = '\n';
-  const iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
-  write_out(whole);
+  iovec whole[] = {{line, static_cast<std::size_t>(end + 1 - line)}};
+  return put(whole);
 }
 
 }  // namespace
@@ -146,8 +213,11 @@ int main() {
 
   // One line per call, written before the next call, so the lines already
   // out survive a later function that crashes.
+  // A line that cannot be written ends the run before the next call.
   for (std::size_t i = 0; i < std::size(kTable); ++i) {
-    print_result(kTable[i], ops[i](kA, kB));
+    if (!print_result(kTable[i], ops[i](kA, kB))) {
+      return 1;
+    }
   }
   // The handle stays open: the process exit releases it.
   return 0;

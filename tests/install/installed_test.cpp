@@ -3,7 +3,6 @@
 // greeting beside it. The tree is named by VELK_ROOT (the prefix) and
 // VELK_LIBDIR (the library folder below it).
 #include <dlfcn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,8 +54,7 @@ TEST_F(Installed, CliKeepsNoSearchPathAndRunsAgainstTheInstalledLibrary) {
 
   const test::Outcome o = test::run(cli, lib_.string());
   EXPECT_EQ(o.out, test::kFourLines);
-  EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << test::describe(o.status);
+  EXPECT_TRUE(test::ended_as(o, test::exited(0)));
 }
 
 TEST_F(Installed, DefaultLibraryFindsGreetingBesideIt) {

@@ -1,6 +1,7 @@
 #include "loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
 namespace test {
@@ -28,6 +29,20 @@ std::string lookup_error(const std::string &library, const std::string &symbol) 
   ::dlclose(lib);
   EXPECT_FALSE(text.empty()) << symbol << " resolved in " << library;
   return text;
+}
+
+std::string found_by_search() {
+  void *const lib = ::dlopen("libvelk.so", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    return {};
+  }
+  link_map *map = nullptr;
+  std::string file = "libvelk.so";
+  if (::dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
+    file = map->l_name;
+  }
+  ::dlclose(lib);
+  return file;
 }
 
 }  // namespace test

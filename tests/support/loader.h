@@ -12,4 +12,8 @@ std::string open_error(const std::string &file);
 // The text dlerror gives after dlsym(library, symbol) fails.
 std::string lookup_error(const std::string &library, const std::string &symbol);
 
+// The file that a bare-name open of libvelk.so finds along this process's
+// search path (an installed one, say), or empty when there is none.
+std::string found_by_search();
+
 }  // namespace test

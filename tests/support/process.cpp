@@ -1,187 +1,146 @@
 #include "process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
-#include <string_view>
+#include <thread>
 #include <utility>
+
+#include "support/spawn.h"
 
 namespace test {
 namespace {
 
-[[noreturn]] void fail(const char *what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
+using spawn::fail;
+using spawn::Fd;
+using namespace std::chrono_literals;
 
-// An fd that closes itself.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {
-    if (fd < 0) {
-      fail("open");
-    }
-  }
-  Fd(Fd &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  Fd(const Fd &) = delete;
-  Fd &operator=(const Fd &) = delete;
-  Fd &operator=(Fd &&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    fd = -1;
-  }
-};
+constexpr int kOnePage = 4096;
+// Long enough for the child to reach its first write and find the pipe full.
+constexpr auto kPause = 300ms;
 
-// Reads until end of file; a pty master reports the end as EIO.
-std::string drain(int fd) {
-  std::string all;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return all;
-    }
-    all.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
-std::string read_back(int fd) {
-  ::lseek(fd, 0, SEEK_SET);
-  return drain(fd);
-}
-
-// This process's environment, less the variable named by prefix ("NAME=").
-std::vector<std::string> environment_without(std::string_view prefix) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e) {
-    if (prefix.empty() || !std::string_view(*e).starts_with(prefix)) {
-      env.emplace_back(*e);
-    }
-  }
-  return env;
-}
-
-std::vector<char *> pointers(std::vector<std::string> &strings) {
-  std::vector<char *> p;
-  p.reserve(strings.size() + 1);
-  std::transform(strings.begin(), strings.end(), std::back_inserter(p),
-                 [](std::string &s) { return s.data(); });
-  p.push_back(nullptr);
-  return p;
-}
-
-// The read end (for the parent) and the write end (the child's stdout).
+// The parent's end (read end, or none) and the child's standard output.
 struct Channel {
   Fd parent;
   Fd child;
+  std::size_t filler = 0;
 };
+
+Channel make_pipe(bool one_page, bool non_blocking) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    fail("pipe2");
+  }
+  Channel c{Fd(ends[0], "pipe2"), Fd(ends[1], "pipe2")};
+  if (one_page && ::fcntl(c.child.get(), F_SETPIPE_SZ, kOnePage) < 0) {
+    fail("F_SETPIPE_SZ");
+  }
+  // Set on the open file description, so the child shares it, as it would
+  // a parent's non-blocking pipe or terminal.
+  if (non_blocking && ::fcntl(c.child.get(), F_SETFL, O_NONBLOCK) != 0) {
+    fail("O_NONBLOCK");
+  }
+  return c;
+}
+
+Channel terminal() {
+  Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC), "posix_openpt");
+  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+    fail("pty");
+  }
+  char name[128];
+  if (::ptsname_r(master.get(), name, sizeof name) != 0) {
+    fail("ptsname_r");
+  }
+  Fd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC), "open pty");
+  // Raw mode: the bytes arrive as written, with no \n to \r\n mapping.
+  termios mode{};
+  ::tcgetattr(slave.get(), &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave.get(), TCSANOW, &mode);
+  return {std::move(master), std::move(slave)};
+}
 
 Channel open_channel(Sink sink) {
   switch (sink) {
     case Sink::File: {
-      const int fd = ::memfd_create("stdout", MFD_CLOEXEC);
-      return {Fd(fd), Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))};
+      Fd file(::memfd_create("stdout", MFD_CLOEXEC), "memfd_create");
+      Fd child(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0), "dup");
+      return {std::move(file), std::move(child)};
     }
-    case Sink::Pipe: {
-      int ends[2];
-      if (::pipe2(ends, O_CLOEXEC) != 0) {
-        fail("pipe2");
-      }
-      return {Fd(ends[0]), Fd(ends[1])};
+    case Sink::Pipe:
+      return make_pipe(false, false);
+    case Sink::Terminal:
+      return terminal();
+    case Sink::DevFull:
+      return {Fd(), Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full")};
+    case Sink::Closed:
+      return {};
+    case Sink::ReaderGone: {
+      Channel c = make_pipe(false, false);
+      c.parent.reset();
+      return c;
     }
-    case Sink::Terminal: {
-      Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-      if (::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) {
-        fail("pty");
+    case Sink::FullNonBlockingPipe: {
+      Channel c = make_pipe(true, true);
+      const std::string bytes(256, kFill);
+      for (;;) {
+        const ssize_t n = ::write(c.child.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+          if (errno != EAGAIN) {
+            fail("filling the pipe");
+          }
+          return c;
+        }
+        c.filler += static_cast<std::size_t>(n);
       }
-      char name[128];
-      if (::ptsname_r(master.fd, name, sizeof name) != 0) {
-        fail("ptsname_r");
-      }
-      Fd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-      // Raw mode: the bytes arrive as written, with no \n to \r\n mapping.
-      termios mode{};
-      ::tcgetattr(slave.fd, &mode);
-      ::cfmakeraw(&mode);
-      ::tcsetattr(slave.fd, TCSANOW, &mode);
-      return {std::move(master), std::move(slave)};
     }
+    case Sink::SlowPipe:
+      return make_pipe(true, false);
+    case Sink::SlowNonBlockingPipe:
+      return make_pipe(true, true);
   }
   throw std::logic_error("sink");
 }
 
-// Starts argv[0] with its standard output on sink and its standard error
-// captured, and waits for it. search: look argv[0] up on PATH.
-Outcome spawn(std::vector<std::string> argv_strings, std::vector<std::string> env_strings, Sink sink,
-              bool search) {
-  Channel out = open_channel(sink);
-  Fd err(::memfd_create("stderr", MFD_CLOEXEC));
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.child.fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.fd, STDERR_FILENO);
-
-  std::vector<char *> argv = pointers(argv_strings);
-  std::vector<char *> envp = pointers(env_strings);
-  pid_t pid = 0;
-  const int spawned = search ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
-                             : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    errno = spawned;
-    fail("posix_spawn");
-  }
-
-  Outcome o;
-  out.child.reset();
-  if (sink != Sink::File) {
-    // Read while the child runs, so that a full pipe cannot stall it; the
-    // data ends once the child has exited, our copy being closed.
-    o.out = drain(out.parent.fd);
-  }
-  while (::waitpid(pid, &o.status, 0) < 0) {
-    if (errno != EINTR) {
-      fail("waitpid");
+// Reads what the child writes while it runs, each sink in its own way; the
+// data ends once the child has exited, our copy of its end being closed.
+std::string read_while_running(Sink sink, int fd) {
+  switch (sink) {
+    case Sink::FullNonBlockingPipe:
+      std::this_thread::sleep_for(kPause);
+      return spawn::read_all(fd);
+    case Sink::SlowPipe:
+    case Sink::SlowNonBlockingPipe: {
+      std::string all;
+      char chunk[200];
+      for (;;) {
+        std::this_thread::sleep_for(2ms);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+          continue;
+        }
+        if (n <= 0) {
+          return all;
+        }
+        all.append(chunk, static_cast<std::size_t>(n));
+      }
     }
+    default:
+      return spawn::read_all(fd);
   }
-  if (sink == Sink::File) {
-    o.out = read_back(out.parent.fd);
-  }
-  o.err = read_back(err.fd);
-  return o;
 }
 
 }  // namespace
-
-Outcome run(const std::string &path, const std::string &library_path, const std::vector<std::string> &args,
-            Sink sink) {
-  std::vector<std::string> argv{path};
-  argv.insert(argv.end(), args.begin(), args.end());
-  constexpr std::string_view kVar = "LD_LIBRARY_PATH=";
-  std::vector<std::string> env = environment_without(kVar);
-  env.push_back(std::string(kVar).append(library_path));
-  return spawn(std::move(argv), std::move(env), sink, false);
-}
-
-std::string output_of(const std::vector<std::string> &argv) {
-  return spawn(argv, environment_without({}), Sink::Pipe, true).out;
-}
 
 std::string_view name_of(Sink sink) {
   switch (sink) {
@@ -191,18 +150,77 @@ std::string_view name_of(Sink sink) {
       return "Pipe";
     case Sink::Terminal:
       return "Terminal";
+    case Sink::DevFull:
+      return "DevFull";
+    case Sink::Closed:
+      return "Closed";
+    case Sink::ReaderGone:
+      return "ReaderGone";
+    case Sink::FullNonBlockingPipe:
+      return "FullNonBlockingPipe";
+    case Sink::SlowPipe:
+      return "SlowPipe";
+    case Sink::SlowNonBlockingPipe:
+      return "SlowNonBlockingPipe";
   }
   return "Unknown";
 }
 
-std::string describe(int status) {
-  if (WIFEXITED(status)) {
-    return "exit " + std::to_string(WEXITSTATUS(status));
+Outcome run(const std::string &path, const std::string &library_path, const Options &options) {
+  Channel out = open_channel(options.sink);
+  spawn::Child child;
+  child.argv.push_back(path);
+  child.argv.insert(child.argv.end(), options.args.begin(), options.args.end());
+  child.env = spawn::environment_with("LD_LIBRARY_PATH", library_path);
+  child.stdout_fd = out.child.get();
+  child.ignored_signals = options.ignored_signals;
+  child.file_size_limit = options.file_size_limit;
+  spawn::Started started = spawn::start(child);
+  out.child.reset();
+
+  Outcome o;
+  o.filler = out.filler;
+  const bool read_back = options.sink == Sink::File;
+  if (out.parent.get() >= 0 && !read_back) {
+    o.out = read_while_running(options.sink, out.parent.get());
   }
-  if (WIFSIGNALED(status)) {
-    return std::string("signal ") + ::strsignal(WTERMSIG(status));
+  o.status = spawn::wait_for(started.pid);
+  if (read_back) {
+    o.out = spawn::read_from_start(out.parent.get());
   }
-  return "status " + std::to_string(status);
+  o.err = spawn::read_from_start(started.err.get());
+  return o;
+}
+
+std::string output_of(const std::vector<std::string> &argv) {
+  Channel out = make_pipe(false, false);
+  spawn::Child child;
+  child.argv = argv;
+  child.env = spawn::environment();
+  child.stdout_fd = out.child.get();
+  child.search = true;
+  const spawn::Started started = spawn::start(child);
+  out.child.reset();
+  std::string text = spawn::read_all(out.parent.get());
+  spawn::wait_for(started.pid);
+  return text;
+}
+
+::testing::AssertionResult ended_as(const Outcome &o, End end, std::string_view err) {
+  const bool status_ok = end.by_signal ? WIFSIGNALED(o.status) && WTERMSIG(o.status) == end.value
+                                       : WIFEXITED(o.status) && WEXITSTATUS(o.status) == end.value;
+  if (status_ok && o.err == err) {
+    return ::testing::AssertionSuccess();
+  }
+  auto failure = ::testing::AssertionFailure();
+  if (!status_ok) {
+    failure << "wanted " << (end.by_signal ? "signal " + std::string(::strsignal(end.value)) : "exit " + std::to_string(end.value))
+            << ", got " << spawn::describe(o.status) << "\n";
+  }
+  if (o.err != err) {
+    failure << "standard error was \"" << o.err << "\", wanted \"" << err << "\"";
+  }
+  return failure;
 }
 
 }  // namespace test

@@ -1,0 +1,27 @@
+# Runs cli under memcheck with LD_LIBRARY_PATH=LIBRARY_PATH. With EXPECT
+# set, the run must print a line starting with it; with NEEDS_NO_LIBRARY,
+# the test is skipped when the loader finds a libvelk.so of its own (an
+# installed one), since cli would then open that.
+if(NEEDS_NO_LIBRARY)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}" "${PROBE}"
+    RESULT_VARIABLE probe_rc OUTPUT_QUIET)
+  if(probe_rc EQUAL 0)
+    message("SKIP: the loader finds a libvelk.so on its default path")
+    return()
+  endif()
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}"
+    "${VALGRIND}" --tool=memcheck --error-exitcode=99 --leak-check=full
+    --errors-for-leak-kinds=definite,possible --track-fds=no -q "${CLI}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+# With -q, memcheck writes only its findings, each line marked ==pid==.
+if(err MATCHES "==[0-9]+==" OR rc EQUAL 99)
+  message(FATAL_ERROR "memcheck found errors (exit ${rc})")
+endif()
+if(DEFINED EXPECT AND NOT out MATCHES "^${EXPECT}")
+  message(FATAL_ERROR "expected output starting with '${EXPECT}'")
+endif()
+if(NOT DEFINED EXPECT AND NOT rc EQUAL 0)
+  message(FATAL_ERROR "cli exited ${rc}")
+endif()

@@ -1,0 +1,75 @@
+// Starts a program with a chosen standard output and captures its standard
+// error and wait status. No test framework: the tests and the benchmark
+// both use it.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spawn {
+
+// An fd that closes itself.
+class Fd {
+ public:
+  Fd() = default;
+  // Takes fd; a negative one is a failed call, reported with what.
+  Fd(int fd, const char *what);
+  Fd(Fd &&other) noexcept;
+  Fd &operator=(Fd &&other) noexcept;
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  ~Fd() { reset(); }
+  [[nodiscard]] int get() const { return fd_; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Throws std::runtime_error naming what and errno's text.
+[[noreturn]] void fail(const char *what);
+
+// This process's environment.
+std::vector<std::string> environment();
+
+// This process's environment with name set to value, or without name when
+// value is empty.
+std::vector<std::string> environment_with(std::string_view name, std::optional<std::string_view> value);
+
+struct Child {
+  std::vector<std::string> argv;  // argv[0] is the program
+  std::vector<std::string> env;
+  int stdout_fd = -1;               // the child's standard output; -1 leaves it closed
+  bool search = false;              // look argv[0] up on PATH
+  std::vector<int> ignored_signals;  // ignored in the child, as a parent may leave them
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+struct Started {
+  pid_t pid = -1;
+  // The child's standard error, a memory file (a pipe under a file size
+  // limit); read it with read_from_start after wait_for.
+  Fd err;
+};
+
+// Starts the child; every other signal has its default disposition there.
+Started start(const Child &child);
+
+// Waits for pid and gives its status as waitpid reports it.
+int wait_for(pid_t pid);
+
+// Reads fd until end of file (a pty master reports the end as EIO).
+std::string read_all(int fd);
+
+// Reads a memory file or regular file from its start.
+std::string read_from_start(int fd);
+
+// Readable form of a wait status, e.g. "exit 1" or "signal Broken pipe".
+std::string describe(int status);
+
+}  // namespace spawn
