@@ -1,6 +1,7 @@
 // What the shipped binaries record for the loader: dependencies, search
 // paths, exports and hardening, read back with binutils as a packager would.
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
   EXPECT_TRUE(has(readelf("-dW", std::string(build::kCli)), "PIE"));
+}
+
+// Under -z now every import is a symbol search before main on every run:
+// cli imports only what an ordinary run calls, and the C runtime's own.
+TEST(Binaries, CliImportsOnlyWhatAnOrdinaryRunCalls) {
+  std::istringstream lines(test::dynamic_symbols("--undefined-only", build::kCli));
+  std::set<std::string> imports;
+  for (std::string type, name; lines >> type >> name;) {
+    imports.insert(name.substr(0, name.find('@')));
+  }
+  EXPECT_EQ(imports, (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main",
+                                            "__stack_chk_fail", "dlerror", "dlopen", "dlsym", "syscall"}));
 }
 
 // cli builds its lines in a stack buffer: -fstack-protector-strong guards

@@ -253,7 +253,8 @@ TEST_P(WriteFailure, LosesNoByteAndReportsWhatFails) {
   ASSERT_GE(o.out.size(), o.filler);
   EXPECT_EQ(o.out.substr(0, o.filler), std::string(o.filler, test::kFill));
   EXPECT_EQ(o.out.substr(o.filler), w.out());
-  const std::string err = w.error == 0 ? "" : "无法写入标准输出: " + std::string(std::strerror(w.error)) + "\n";
+  const std::string err =
+      w.error == 0 ? "" : "无法写入标准输出: " + std::string(std::strerror(w.error)) + "\n";
   EXPECT_TRUE(ended_as(o, w.end, err));
 }
 
@@ -270,24 +271,37 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EPIPE},
-        WriteCase{"ReaderGoneSigpipeDefault", "crash_third", {.sink = Sink::ReaderGone}, nothing,
-                  killed(SIGPIPE), 0},
+        WriteCase{"ReaderGoneSigpipeDefault",
+                  "crash_third",
+                  {.sink = Sink::ReaderGone},
+                  nothing,
+                  killed(SIGPIPE),
+                  0},
         WriteCase{"FileSizeLimit",
                   "crash_third",
                   {.ignored_signals = {SIGXFSZ}, .file_size_limit = kFileSizeLimit},
                   what_fits,
                   exited(1),
                   EFBIG},
-        WriteCase{"FullNonBlockingPipe", "all_four", {.sink = Sink::FullNonBlockingPipe}, four_lines,
-                  exited(0), 0},
+        WriteCase{
+            "FullNonBlockingPipe", "all_four", {.sink = Sink::FullNonBlockingPipe}, four_lines, exited(0), 0},
         WriteCase{"SlowPipe", "all_four", {.sink = Sink::SlowPipe}, four_lines, exited(0), 0},
-        WriteCase{"SlowPipeLongText", "long_reference", {.sink = Sink::SlowPipe}, long_failure_line,
-                  exited(1), 0},
-        WriteCase{"SlowNonBlockingPipeLongText", "long_reference", {.sink = Sink::SlowNonBlockingPipe},
-                  long_failure_line, exited(1), 0},
+        WriteCase{
+            "SlowPipeLongText", "long_reference", {.sink = Sink::SlowPipe}, long_failure_line, exited(1), 0},
+        WriteCase{"SlowNonBlockingPipeLongText",
+                  "long_reference",
+                  {.sink = Sink::SlowNonBlockingPipe},
+                  long_failure_line,
+                  exited(1),
+                  0},
         // The failure lines go the same way as the result lines.
-        WriteCase{"DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
-        WriteCase{"DevFullMissingFunctionLine", "missing_divide", {.sink = Sink::DevFull}, nothing, exited(1),
+        WriteCase{
+            "DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
+        WriteCase{"DevFullMissingFunctionLine",
+                  "missing_divide",
+                  {.sink = Sink::DevFull},
+                  nothing,
+                  exited(1),
                   ENOSPC}),
     [](const auto &info) { return std::string(info.param.label); });
 

@@ -9,6 +9,7 @@
 // error, so a failed write is never reported as success.
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -43,7 +45,8 @@ constexpr std::int64_t kB = 5;
 
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
-constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
+// perror adds ": " and the text for errno.
+constexpr const char *kWriteFailed = "无法写入标准输出";
 
 constexpr std::size_t kDigits64 = 20;  // "-9223372036854775808"
 
@@ -102,49 +105,53 @@ iovec piece(std::string_view s) {
   return {const_cast<char *>(s.data()), s.size()};
 }
 
+// Standard output's two system calls, writev and poll, go through
+// syscall(2): one import serves both, where their wrappers would be two,
+// each bound before main on every run under -z now. Each fails as its
+// wrapper does, returning -1 with errno set.
+ssize_t write_out(std::span<const iovec> parts) {
+  return ::syscall(SYS_writev, STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
+}
+
 // Waits until standard output, non-blocking and full, takes bytes again.
-// Returns 0, or the errno of a poll that failed.
-int wait_writable() {
+bool wait_writable() {
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
-  while (::poll(&out, 1, -1) < 0) {
+  while (::syscall(SYS_poll, &out, 1, -1) < 0) {
     if (errno != EINTR) {
-      return errno;
+      return false;
     }
   }
-  return 0;
+  return true;
 }
 
 // Hands every byte of parts to standard output, in order: a short write
 // goes on with the rest, an interrupted one is retried, and one that would
-// block waits for room. Returns 0, or the errno of the write that failed.
-// In the ordinary case this is one writev.
-int write_all(std::span<iovec> parts) {
+// block waits for room. In the ordinary case this is one writev. On a
+// failure, errno says why.
+bool write_all(std::span<iovec> parts) {
   static_assert(EAGAIN == EWOULDBLOCK);
   for (;;) {
     while (!parts.empty() && parts.front().iov_len == 0) {
       parts = parts.subspan(1);
     }
     if (parts.empty()) {
-      return 0;
+      return true;
     }
-    const ssize_t n = ::writev(STDOUT_FILENO, parts.data(), static_cast<int>(parts.size()));
+    const ssize_t n = write_out(parts);
     if (n < 0) {
-      const int e = errno;
-      if (e == EINTR) {
+      if (errno == EINTR) {
         continue;
       }
-      if (e != EAGAIN) {
-        return e;
-      }
-      if (const int p = wait_writable(); p != 0) {
-        return p;
+      if (errno != EAGAIN || !wait_writable()) {
+        return false;
       }
       continue;
     }
     // Nothing taken from a non-empty write: treated as a full device, as
     // the usual tools do, rather than spinning on it.
     if (n == 0) {
-      return ENOSPC;
+      errno = ENOSPC;
+      return false;
     }
     for (auto done = static_cast<std::size_t>(n); done > 0;) {
       iovec &first = parts.front();
@@ -160,22 +167,41 @@ int write_all(std::span<iovec> parts) {
 }
 
 // Writes parts whole, or says on standard error why standard output would
-// not take them. Whether that line gets out is not looked at: there is
-// nowhere left to report it.
+// not take them: perror gives "<kWriteFailed>: <errno's text>\n". Whether
+// that line gets out is not looked at: there is nowhere left to report it.
 bool put(std::span<iovec> parts) {
-  const int e = write_all(parts);
-  if (e == 0) {
+  if (write_all(parts)) {
     return true;
   }
-  iovec line[] = {piece(kWriteFailed), piece(::strerror(e)), piece("\n")};
-  [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, line, static_cast<int>(std::size(line)));
+  // perror is needed only here, so it is looked up now rather than bound at
+  // every start. The lookup ends the life of the loader's last text, which
+  // is no longer read; errno is kept across it.
+  const int why = errno;
+  auto *const report = reinterpret_cast<decltype(&::perror)>(::dlsym(RTLD_DEFAULT, "perror"));
+  errno = why;
+  if (report != nullptr) {
+    report(kWriteFailed);
+  }
   return false;
+}
+
+// The loader's text, measured here: an imported strlen would cost a symbol
+// binding at every start for a text that is read only on a failure.
+std::string_view text_of(const char *s) {
+  if (s == nullptr) {
+    return {};
+  }
+  std::size_t n = 0;
+  while (s[n] != '\0') {
+    ++n;
+  }
+  return {s, n};
 }
 
 // Writes what + the loader's text + "\n" and gives the exit status 1. The
 // loader's text is copied as it is, however long.
 int fail(std::string_view what, const char *why) {
-  iovec line[] = {piece(what), piece(why != nullptr ? why : ""), piece("\n")};
+  iovec line[] = {piece(what), piece(text_of(why)), piece("\n")};
   static_cast<void>(put(line));
   return 1;
 }
@@ -201,9 +227,11 @@ int main() {
 
   // All four are resolved before the first call. A symbol's value may
   // legitimately be null, so success is told by dlerror, not by the pointer.
+  // One clearing call serves all four: each check that finds no error
+  // leaves none behind.
   Op ops[std::size(kTable)];
+  ::dlerror();
   for (std::size_t i = 0; i < std::size(kTable); ++i) {
-    ::dlerror();
     void *const sym = ::dlsym(lib, kTable[i].symbol);
     if (const char *why = ::dlerror(); why != nullptr) {
       return fail(kNotFound, why);

@@ -1,8 +1,8 @@
 #include "loader.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 namespace test {
 

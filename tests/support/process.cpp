@@ -214,7 +214,9 @@ std::string output_of(const std::vector<std::string> &argv) {
   }
   auto failure = ::testing::AssertionFailure();
   if (!status_ok) {
-    failure << "wanted " << (end.by_signal ? "signal " + std::string(::strsignal(end.value)) : "exit " + std::to_string(end.value))
+    failure << "wanted "
+            << (end.by_signal ? "signal " + std::string(::strsignal(end.value))
+                              : "exit " + std::to_string(end.value))
             << ", got " << spawn::describe(o.status) << "\n";
   }
   if (o.err != err) {

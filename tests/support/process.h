@@ -16,11 +16,11 @@ namespace test {
 
 // What standard output of the child is connected to.
 enum class Sink {
-  File,      // a memory file, read back afterwards
-  Pipe,      // a pipe read while the child runs
-  Terminal,  // a pseudo-terminal in raw mode
-  DevFull,   // /dev/full: every write fails with ENOSPC
-  Closed,    // no standard output at all
+  File,        // a memory file, read back afterwards
+  Pipe,        // a pipe read while the child runs
+  Terminal,    // a pseudo-terminal in raw mode
+  DevFull,     // /dev/full: every write fails with ENOSPC
+  Closed,      // no standard output at all
   ReaderGone,  // a pipe whose read end was closed before the start
   // A one-page non-blocking pipe, full when the child starts and drained
   // only after a pause: the child's first write would block.

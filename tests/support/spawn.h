@@ -44,8 +44,8 @@ std::vector<std::string> environment_with(std::string_view name, std::optional<s
 struct Child {
   std::vector<std::string> argv;  // argv[0] is the program
   std::vector<std::string> env;
-  int stdout_fd = -1;               // the child's standard output; -1 leaves it closed
-  bool search = false;              // look argv[0] up on PATH
+  int stdout_fd = -1;                // the child's standard output; -1 leaves it closed
+  bool search = false;               // look argv[0] up on PATH
   std::vector<int> ignored_signals;  // ignored in the child, as a parent may leave them
   rlim_t file_size_limit = RLIM_INFINITY;
 };
