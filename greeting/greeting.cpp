@@ -1,20 +1,45 @@
 #include "greeting.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 constexpr std::size_t kBufSize = 256;
+constexpr std::string_view kHello = "Hello, ";
+// The text is cut at 255 bytes, the NUL taking the last byte. After the
+// 7 bytes of "Hello, " that leaves 248 for the name: a longer name loses its
+// tail, a 248-byte one the "!". No byte of the name past the 248th can
+// reach the buffer, so none is read.
+constexpr std::size_t kMaxName = kBufSize - 1 - kHello.size();
+static_assert(kMaxName == 248);
+// What the C library's formatted print gives for a null string; callers
+// that pass one (a None through ctypes, say) have always got this text.
+constexpr const char *kNull = "(null)";
+
 // Static, so zero-filled at load and shared by every call; hidden by the
 // anonymous namespace, so it never reaches the dynamic symbol table.
 char buf[kBufSize];
 }  // namespace
 
 extern "C" [[gnu::visibility("default")]] const char *Greeting(const char *name) {
-  // The name goes in as an argument, never as the format; snprintf cuts at
-  // 255 bytes and always terminates. The length it would have needed is
-  // nobody's business, so its result is dropped.
-  static_cast<void>(std::snprintf(buf, kBufSize, "Hello, %s!", name));
+  if (name == nullptr) {
+    name = kNull;
+  }
+  // strnlen never returns more than its bound; the min says so to the
+  // compiler, which then sees the copy below stay inside buf.
+  const std::size_t n = std::min(::strnlen(name, kMaxName), kMaxName);
+  std::memcpy(buf, kHello.data(), kHello.size());
+  std::memcpy(buf + kHello.size(), name, n);
+  char *const end = buf + kHello.size() + n;
+  if (n < kMaxName) {
+    end[0] = '!';
+    end[1] = '\0';
+  } else {
+    end[0] = '\0';
+  }
   return buf;
 }
 

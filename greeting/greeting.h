@@ -8,10 +8,12 @@
 extern "C" {
 #endif
 
-/* Formats "Hello, <name>!" into a 256-byte buffer owned by the library and
- * returns it. Text past 255 bytes is cut (possibly mid-character). The buffer
- * is shared: the next call overwrites it, so copy the text to keep it, and
- * serialise calls across threads. name must not be null. */
+/* Writes "Hello, <name>!" into a 256-byte buffer owned by the library and
+ * returns it. Text past 255 bytes is cut (possibly mid-character), so at most
+ * the first 248 bytes of name are read: name need not be NUL-terminated if it
+ * is at least that long. A null name gives "Hello, (null)!". The buffer is
+ * shared: the next call overwrites it, so copy the text to keep it, and
+ * serialise calls across threads. */
 const char *Greeting(const char *name);
 
 /* Returns a + b modulo 2^32; never traps on overflow. Thread-safe. */

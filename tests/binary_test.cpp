@@ -1,7 +1,6 @@
 // What the shipped binaries record for the loader: dependencies, search
 // paths, exports and hardening, read back with binutils as a packager would.
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,26 +74,30 @@ TEST(Binaries, CliIsPositionIndependent) {
 // Under -z now every import is a symbol search before main on every run:
 // cli imports only what an ordinary run calls, and the C runtime's own.
 TEST(Binaries, CliImportsOnlyWhatAnOrdinaryRunCalls) {
-  std::istringstream lines(test::dynamic_symbols("--undefined-only", build::kCli));
-  std::set<std::string> imports;
-  for (std::string type, name; lines >> type >> name;) {
-    imports.insert(name.substr(0, name.find('@')));
-  }
-  EXPECT_EQ(imports, (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main",
-                                            "__stack_chk_fail", "dlerror", "dlopen", "dlsym", "syscall"}));
+  EXPECT_EQ(test::imports(build::kCli),
+            (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main",
+                                   "__stack_chk_fail", "dlerror", "dlopen", "dlsym", "syscall"}));
 }
 
 // cli builds its lines in a stack buffer: -fstack-protector-strong guards
 // that frame, and the guard's failure path is this import.
 TEST(Binaries, CliStackBufferIsGuarded) {
-  const std::string imports = test::dynamic_symbols("--undefined-only", build::kCli);
-  EXPECT_TRUE(has(imports, " __stack_chk_fail")) << imports;
+  EXPECT_TRUE(test::imports(build::kCli).contains("__stack_chk_fail"));
 }
 
-TEST(Binaries, GreetingsBoundedPrintIsFortified) {
-  const std::string imports = test::dynamic_symbols("--undefined-only", build::kGreeting);
-  EXPECT_TRUE(has(imports, " __snprintf_chk")) << imports;
-  EXPECT_FALSE(has(imports, " snprintf")) << imports;
+// Greeting reads a bounded length of the name and copies bounded runs: it
+// imports no unbounded or formatted string function, only strnlen and the
+// copy, which is the fortified __memcpy_chk wherever the compiler cannot
+// prove it in bounds (here it can: the length is capped at 248, and g++
+// inlines it).
+TEST(Binaries, GreetingImportsOnlyBoundedStringFunctions) {
+  const std::set<std::string> imports = test::imports(build::kGreeting);
+  const std::set<std::string> allowed = {"strnlen", "memcpy", "__memcpy_chk", "__stack_chk_fail",
+                                         "__cxa_finalize"};
+  for (const std::string &symbol : imports) {
+    EXPECT_TRUE(allowed.contains(symbol)) << symbol;
+  }
+  EXPECT_TRUE(imports.contains("strnlen"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // two functions resolved by name. The types come from the public header, so
 // the header is checked against the library too.
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -36,7 +38,8 @@ class GreetingLibrary : public ::testing::Test {
 struct Name {
   const char *label;
   std::string name;
-  std::string text;  // the stored greeting
+  std::string text;   // the stored greeting
+  bool null = false;  // pass a null pointer instead of name
 };
 
 std::string repeat(std::size_t n) {
@@ -56,12 +59,23 @@ const std::string kTwoByte = [] {
   return s;
 }();
 
+// Every byte value but NUL, twice over: 510 bytes, cut after the 248th.
+const std::string kAllBytes = [] {
+  std::string s;
+  for (int round = 0; round < 2; ++round) {
+    for (int c = 1; c < 256; ++c) {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}();
+
 void PrintTo(const Name &n, std::ostream *os) { *os << n.label; }
 
 class Greetings : public GreetingLibrary, public ::testing::WithParamInterface<Name> {};
 
 TEST_P(Greetings, StoresTheTextCutAt255Bytes) {
-  const char *text = greeting_(GetParam().name.c_str());
+  const char *text = greeting_(GetParam().null ? nullptr : GetParam().name.c_str());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(text), GetParam().text);
   EXPECT_LE(std::strlen(text), 255U);
@@ -73,8 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Name{"Fits247", repeat(247), "Hello, " + repeat(247) + "!"},
                       Name{"LosesBang248", repeat(248), "Hello, " + repeat(248)},
                       Name{"Cut300", repeat(300), "Hello, " + repeat(248)},
+                      Name{"Cut249", repeat(249), "Hello, " + repeat(248)},
                       Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
-                      Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)}),
+                      Name{"Backslashes", "\\n\\0\\", "Hello, \\n\\0\\!"},
+                      Name{"EveryByteButNul", kAllBytes, "Hello, " + kAllBytes.substr(0, 248)},
+                      Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)},
+                      // What the C library's formatted print gives for a null string.
+                      Name{"Null", "", "Hello, (null)!", true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(GreetingLibrary, TextsAre8BytesLongerThanTheName) {
@@ -91,6 +110,20 @@ TEST_F(GreetingLibrary, EveryCallSharesOneBuffer) {
   // A short greeting after a long one is terminated where it ends.
   greeting_(repeat(300).c_str());
   EXPECT_STREQ(greeting_("x"), "Hello, x!");
+}
+
+// The name ends exactly where an inaccessible page begins: only its first
+// 248 bytes can reach the buffer, so no byte past them may be read.
+TEST_F(GreetingLibrary, ReadsNoMoreOfTheNameThanFits) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void *const area = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  char *const guard = static_cast<char *>(area) + page;
+  ASSERT_EQ(::mprotect(guard, page, PROT_NONE), 0);
+  char *const name = guard - 248;
+  std::memset(name, 'g', 248);
+  EXPECT_EQ(std::string(greeting_(name)), "Hello, " + std::string(248, 'g'));
+  ::munmap(area, 2 * page);
 }
 
 struct Sum {

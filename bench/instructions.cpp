@@ -1,8 +1,10 @@
 // Start-up cost of cli against plain C programs that do the same job, and
 // of loading the greeting library against a plain C library: user-space
-// instructions of whole runs, the median of several. Counted by perf where
-// the machine has counters, by callgrind where it has not. Prints a table
-// and the ratios, and exits 1 if a ratio misses its limit.
+// instructions of whole runs, the median of several. Then the instructions
+// of one Greeting call, ours against the plain C one, from two runs of a
+// calling loop. Counted by perf where the machine has counters, by
+// callgrind where it has not. Prints tables and the ratios, and exits 1 if
+// a start-up ratio misses its limit.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ long long median(Counter counter, const std::vector<std::string> &program, const
   for (int i = 0; i < kRuns; ++i) {
     const auto n = count_once(counter, program, library_path);
     if (!n) {
-      static_cast<void>(std::fprintf(stderr, "startup: no count for %s\n", program.front().c_str()));
+      static_cast<void>(std::fprintf(stderr, "instructions: no count for %s\n", program.front().c_str()));
       std::exit(2);
     }
     counts.push_back(*n);
@@ -96,15 +98,15 @@ int main(int argc, char **argv) {
     const std::string_view arg = argv[i];
     const auto eq = arg.find('=');
     if (!arg.starts_with("--") || eq == std::string_view::npos) {
-      static_cast<void>(std::fprintf(stderr, "startup: expected --name=path, got %s\n", argv[i]));
+      static_cast<void>(std::fprintf(stderr, "instructions: expected --name=path, got %s\n", argv[i]));
       return 2;
     }
     path[std::string(arg.substr(2, eq - 2))] = std::string(arg.substr(eq + 1));
   }
   for (const char *key : {"cli", "baseline", "open-only", "load-only", "greeting", "plain", "fixture-dir",
-                          "default-dir", "empty-dir"}) {
+                          "default-dir", "empty-dir", "greeting-loop"}) {
     if (!path.contains(key)) {
-      static_cast<void>(std::fprintf(stderr, "startup: --%s=... is missing\n", key));
+      static_cast<void>(std::fprintf(stderr, "instructions: --%s=... is missing\n", key));
       return 2;
     }
   }
@@ -143,6 +145,28 @@ int main(int argc, char **argv) {
     const double ours = row(what.c_str(), "libgreeting", {path["load-only"], path["greeting"], mode}, "");
     const double plain = row("", "plain C library", {path["load-only"], path["plain"], mode}, "");
     ratios.push_back({"greeting / plain C, " + what, ours / plain, 1.01});
+  }
+
+  // Per call: the difference between a loop of kCalls calls and none.
+  constexpr long kCalls = 20000;
+  std::printf("\nuser-space instructions per Greeting call, (%ld calls - none) / %ld\n\n", kCalls, kCalls);
+  std::printf("%-34s %-22s %12s\n", "name", "library", "per call");
+  for (const char *length : {"5", "300"}) {
+    const std::string what = std::string(length) + "-byte name";
+    double per_call[2] = {};
+    int i = 0;
+    for (const char *lib : {"greeting", "plain"}) {
+      const std::vector<std::string> loop = {path["greeting-loop"], path[lib], length};
+      auto with = loop;
+      with.push_back(std::to_string(kCalls));
+      auto without = loop;
+      without.emplace_back("0");
+      per_call[i] = static_cast<double>(median(counter, with, "") - median(counter, without, "")) / kCalls;
+      std::printf("%-34s %-22s %12.1f\n", i == 0 ? what.c_str() : "",
+                  i == 0 ? "libgreeting" : "plain C snprintf", per_call[i]);
+      ++i;
+    }
+    std::printf("%-34s %-22s %12.3f\n", "", "ratio", per_call[0] / per_call[1]);
   }
 
   std::printf("\n%-58s %7s %7s\n", "ratio", "value", "limit");

@@ -1,0 +1,33 @@
+// Greeting against the formatted print that defines its text: for any name,
+// the same bytes up to and including the NUL, in the same buffer every call.
+// The name is handed over in an allocation that ends after its 248th byte,
+// unterminated, so AddressSanitizer reports any read past what can fit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "greeting.h"
+
+namespace {
+constexpr std::size_t kMostRead = 248;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<char> terminated(data, data + size);
+  terminated.push_back('\0');
+  char expected[256];
+  static_cast<void>(std::snprintf(expected, sizeof expected, "Hello, %s!", terminated.data()));
+
+  const std::size_t kept = size < kMostRead ? size + 1 : kMostRead;
+  const std::vector<char> name(terminated.begin(), terminated.begin() + static_cast<std::ptrdiff_t>(kept));
+  const char *const text = Greeting(name.data());
+
+  static const char *const first = text;
+  if (text != first || std::memcmp(text, expected, std::strlen(expected) + 1) != 0) {
+    std::abort();
+  }
+  return 0;
+}
