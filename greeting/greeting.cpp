@@ -24,7 +24,7 @@ constexpr const char *kNull = "(null)";
 char buf[kBufSize];
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] const char *Greeting(const char *name) {
+extern "C" const char *Greeting(const char *name) {
   if (name == nullptr) {
     name = kNull;
   }
@@ -43,7 +43,7 @@ extern "C" [[gnu::visibility("default")]] const char *Greeting(const char *name)
   return buf;
 }
 
-extern "C" [[gnu::visibility("default")]] std::int32_t Add(std::int32_t a, std::int32_t b) {
+extern "C" std::int32_t Add(std::int32_t a, std::int32_t b) {
   // Unsigned arithmetic wraps by definition; the conversion back is modular
   // since C++20, so overflow is defined and silent.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));

@@ -4,6 +4,18 @@
 
 #include <stdint.h>
 
+/* The library's version; its soname changes with the major version only. */
+#define GREETING_VERSION_MAJOR 1
+#define GREETING_VERSION_MINOR 0
+#define GREETING_VERSION_PATCH 0
+
+/* Marks the library's interface; everything else in it stays hidden. */
+#if defined(__GNUC__)
+#define GREETING_EXPORT __attribute__((visibility("default")))
+#else
+#define GREETING_EXPORT
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,10 +26,10 @@ extern "C" {
  * is at least that long. A null name gives "Hello, (null)!". The buffer is
  * shared: the next call overwrites it, so copy the text to keep it, and
  * serialise calls across threads. */
-const char *Greeting(const char *name);
+GREETING_EXPORT const char *Greeting(const char *name);
 
 /* Returns a + b modulo 2^32; never traps on overflow. Thread-safe. */
-int32_t Add(int32_t a, int32_t b);
+GREETING_EXPORT int32_t Add(int32_t a, int32_t b);
 
 #ifdef __cplusplus
 }

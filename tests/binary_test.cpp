@@ -27,7 +27,9 @@ TEST(Binaries, CliNeedsOnlyTheCLibraryAndNoSearchPath) {
 }
 
 TEST(Binaries, GreetingExportsExactlyItsTwoFunctions) {
-  EXPECT_EQ(exports(build::kGreeting), (std::set<std::string>{"T Add", "T Greeting"}));
+  // In their version node, as the export map says.
+  EXPECT_EQ(exports(build::kGreeting),
+            (std::set<std::string>{"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"}));
   EXPECT_EQ(dynamic(build::kGreeting, "NEEDED"), Names{"libc.so.6"});
   EXPECT_EQ(dynamic(build::kGreeting, "SONAME"), Names{"libgreeting.so.1"});
 }

@@ -1,5 +1,5 @@
-// An installed tree, as a user finds it: the files where they belong, cli
-// running against the installed libvelk.so, and that library finding
+// An installed tree, as a user finds it: the files where they belong,
+// velk-cli running against the installed libvelk.so, and that library finding
 // greeting beside it. The tree is named by VELK_ROOT (the prefix) and
 // VELK_LIBDIR (the library folder below it).
 #include <dlfcn.h>
@@ -38,17 +38,23 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   for (const fs::path &file :
-       {root_ / "bin/cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0", lib_ / "libvelk.so",
+       {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0", lib_ / "libvelk.so",
         lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
-        lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake"}) {
+        lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake",
+        root_ / "share/man/man1/velk-cli.1.gz", root_ / "share/man/man3/greeting.3.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
+  // The name cli is another program's on Debian.
+  EXPECT_FALSE(fs::exists(root_ / "bin/cli"));
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so.1"), "libgreeting.so.1.0.0");
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so"), "libgreeting.so.1");
+  for (const char *page : {"Greeting.3.gz", "Add.3.gz"}) {
+    EXPECT_EQ(fs::read_symlink(root_ / "share/man/man3" / page), "greeting.3.gz");
+  }
 }
 
 TEST_F(Installed, CliKeepsNoSearchPathAndRunsAgainstTheInstalledLibrary) {
-  const std::string cli = (root_ / "bin/cli").string();
+  const std::string cli = (root_ / "bin/velk-cli").string();
   EXPECT_EQ(test::dynamic(cli, "RUNPATH"), std::vector<std::string>{});
   EXPECT_EQ(test::dynamic(cli, "RPATH"), std::vector<std::string>{});
 
