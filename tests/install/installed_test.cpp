@@ -38,8 +38,8 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   for (const fs::path &file :
-       {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0", lib_ / "libvelk.so",
-        lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
+       {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0",
+        lib_ / "libvelk.so", lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
         lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake",
         root_ / "share/man/man1/velk-cli.1.gz", root_ / "share/man/man3/greeting.3.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
