@@ -120,21 +120,8 @@ std::string read_while_running(Sink sink, int fd) {
       std::this_thread::sleep_for(kPause);
       return spawn::read_all(fd);
     case Sink::SlowPipe:
-    case Sink::SlowNonBlockingPipe: {
-      std::string all;
-      char chunk[200];
-      for (;;) {
-        std::this_thread::sleep_for(2ms);
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-          continue;
-        }
-        if (n <= 0) {
-          return all;
-        }
-        all.append(chunk, static_cast<std::size_t>(n));
-      }
-    }
+    case Sink::SlowNonBlockingPipe:
+      return spawn::read_all(fd, 200, 2ms);
     default:
       return spawn::read_all(fd);
   }

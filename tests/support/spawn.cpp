@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace spawn {
@@ -152,18 +153,19 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-std::string read_all(int fd) {
+std::string read_all(int fd, std::size_t chunk_size, std::chrono::milliseconds pause) {
   std::string all;
-  char chunk[4096];
+  std::vector<char> chunk(chunk_size);
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    std::this_thread::sleep_for(pause);
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       return all;
     }
-    all.append(chunk, static_cast<std::size_t>(n));
+    all.append(chunk.data(), static_cast<std::size_t>(n));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +65,9 @@ Started start(const Child &child);
 // Waits for pid and gives its status as waitpid reports it.
 int wait_for(pid_t pid);
 
-// Reads fd until end of file (a pty master reports the end as EIO).
-std::string read_all(int fd);
+// Reads fd until end of file (a pty master reports the end as EIO), at
+// most chunk_size bytes at a time, each read after a pause: a slow reader.
+std::string read_all(int fd, std::size_t chunk_size = 4096, std::chrono::milliseconds pause = {});
 
 // Reads a memory file or regular file from its start.
 std::string read_from_start(int fd);
