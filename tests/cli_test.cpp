@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
-#include "support/expected.h"
 #include "support/loader.h"
 #include "support/process.h"
 
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
+constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 
 std::string fixture_dir(std::string_view name) {
   return std::string(build::kFixtures) + "/" + std::string(name);
@@ -41,8 +43,9 @@ test::Outcome run_cli(const std::string &dir, const test::Options &options = {})
   return test::run(std::string(build::kCli), dir, options);
 }
 
-// A folder of its own for a fixture made at run time, removed afterwards.
-class MadeFixture : public ::testing::Test {
+// A folder of the test's own, removed afterwards: for a fixture made at run
+// time, or a file that a fixture writes.
+class Scratch : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "cli-test-XXXXXX").string();
@@ -51,42 +54,48 @@ class MadeFixture : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void write_library(std::string_view bytes) const {
-    std::ofstream(library_in(dir_), std::ios::binary) << bytes;
-  }
-
   std::string dir_;
 };
 
+std::string contents(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct Results {
-  const char *fixture;
+  const char *name;
+  std::string dir;
   std::string_view lines;
+  Sink sink = Sink::File;
 };
 
-void PrintTo(const Results &r, std::ostream *os) { *os << r.fixture; }
+void PrintTo(const Results &r, std::ostream *os) { *os << r.name; }
 
 class FourResults : public ::testing::TestWithParam<Results> {};
 
 TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
-  const test::Outcome o = run_cli(fixture_dir(GetParam().fixture));
+  const test::Outcome o = run_cli(GetParam().dir, {.sink = GetParam().sink});
   EXPECT_EQ(o.out, GetParam().lines);
   EXPECT_TRUE(ended_as(o, exited(0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FourResults,
-                         ::testing::Values(Results{"all_four", test::kFourLines},
-                                           Results{"wide_negative",
-                                                   "Add(10, 5) = -9223372036854775808\n"
-                                                   "Subtract(10, 5) = 9223372036854775807\n"
-                                                   "Multiply(10, 5) = -5000000000\n"
-                                                   "Divide(10, 5) = 4294967296\n"}),
-                         [](const auto &info) { return std::string(info.param.fixture); });
-
-TEST(Cli, DefaultLibraryGivesTheFourLines) {
-  const test::Outcome o = run_cli(std::string(build::kDefaultLibraryDir));
-  EXPECT_EQ(o.out, test::kFourLines);
-  EXPECT_TRUE(ended_as(o, exited(0)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, FourResults,
+    ::testing::Values(Results{"AllFour", fixture_dir("all_four"), test::kFourLines},
+                      Results{"DefaultLibrary", std::string(build::kDefaultLibraryDir), test::kFourLines},
+                      Results{"WideAndNegative", fixture_dir("wide_negative"),
+                              "Add(10, 5) = -9223372036854775808\n"
+                              "Subtract(10, 5) = 9223372036854775807\n"
+                              "Multiply(10, 5) = -5000000000\n"
+                              "Divide(10, 5) = 4294967296\n"},
+                      // A library's own stdio text stands just before the line of its call.
+                      Results{"LibraryTextInPlace", fixture_dir("prints"),
+                              "Add(10, 5) = 15\n"
+                              "[sub]Subtract(10, 5) = 5\n"
+                              "Multiply(10, 5) = 50\n"
+                              "[div]\nDivide(10, 5) = 2\n",
+                              Sink::Pipe}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Cli, ArgumentsChangeNothing) {
   const test::Outcome plain = run_cli(fixture_dir("all_four"));
@@ -114,54 +123,6 @@ TEST_P(CrashingCall, KeepsTheLinesWrittenBeforeIt) {
 INSTANTIATE_TEST_SUITE_P(Sinks, CrashingCall, ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal),
                          [](const auto &info) { return std::string(test::name_of(info.param)); });
 
-TEST(Cli, MissingFunctionIsReportedBeforeAnyCall) {
-  const std::string dir = fixture_dir("missing_divide");
-  const test::Outcome o = run_cli(dir);
-  EXPECT_EQ(o.out, std::string(kNotFound) + test::lookup_error(library_in(dir), "Divide") + "\n");
-  EXPECT_TRUE(ended_as(o, exited(1)));
-}
-
-struct Unresolved {
-  const char *fixture;
-  const char *symbol;  // the start of the name nothing defines
-};
-
-void PrintTo(const Unresolved &u, std::ostream *os) { *os << u.fixture; }
-
-class UnresolvedReference : public ::testing::TestWithParam<Unresolved> {};
-
-TEST_P(UnresolvedReference, IsRefusedByImmediateBinding) {
-  const std::string dir = fixture_dir(GetParam().fixture);
-  // Lazy binding would open it: only the driver's mode makes this fail.
-  void *const lazy = ::dlopen(library_in(dir).c_str(), RTLD_LAZY | RTLD_LOCAL);
-  ASSERT_NE(lazy, nullptr) << ::dlerror();
-  ::dlclose(lazy);
-
-  const test::Outcome o = run_cli(dir);
-  const std::string why = test::open_error(library_in(dir));
-  EXPECT_NE(why.find(GetParam().symbol), std::string::npos) << why;
-  EXPECT_EQ(o.out, std::string(kOpenFailed) + why + "\n");
-  EXPECT_TRUE(ended_as(o, exited(1)));
-}
-
-// The second names a symbol of 6000 bytes: the line carries it whole.
-INSTANTIATE_TEST_SUITE_P(Fixtures, UnresolvedReference,
-                         ::testing::Values(Unresolved{"unresolved", "fixture_defined_nowhere"},
-                                           Unresolved{"long_reference", "fixture_longlonglong"}),
-                         [](const auto &info) { return std::string(info.param.fixture); });
-
-TEST_F(MadeFixture, NoLibraryOnThePath) {
-  // The expected text comes from our own bare-name open, which is only
-  // comparable while nothing of that name is on this process's path.
-  if (const std::string found = test::found_by_search(); !found.empty()) {
-    GTEST_SKIP() << "the loader finds " << found << " on its default path";
-  }
-  const std::string why = test::open_error("libvelk.so");
-  const test::Outcome o = run_cli(dir_);
-  EXPECT_EQ(o.out, std::string(kOpenFailed) + why + "\n");
-  EXPECT_TRUE(ended_as(o, exited(1)));
-}
-
 // A 32-bit shared object header: right magic, wrong class for this loader.
 std::string elf32_header() {
   Elf32_Ehdr h{};
@@ -178,93 +139,177 @@ std::string elf32_header() {
   return bytes;
 }
 
-struct BadFile {
+// A library cli cannot use, and the one line it must print for it: the
+// words, then the loader's own text for the same case, asked of the loader
+// by this process. Loader texts are never written into the tests.
+struct Unusable {
   const char *name;
+  const char *fixture = nullptr;  // a built fixture; otherwise a folder made for the row
+  // What the made folder's libvelk.so is: these bytes, a directory, or
+  // nothing at all.
   std::string bytes;
   bool directory = false;
-  // Whether the loader words it as it does for an open by full path. A
-  // search passes over a file of the wrong class and names only the bare
-  // name, so there the reference is the loader probe alone.
-  bool same_by_full_path = true;
+  bool absent = false;
+  // Whether a search may go on past it to the default path (where an
+  // installed libvelk.so would answer instead): nothing, or a file of the
+  // wrong class, which a search passes over.
+  bool search_goes_on = false;
+  // For a lookup failure, the missing symbol; otherwise the open fails.
+  const char *missing = nullptr;
+  // For a reference that only immediate binding refuses, the start of its
+  // name, which the loader's text must carry.
+  const char *unresolved = nullptr;
 };
 
-void PrintTo(const BadFile &f, std::ostream *os) { *os << f.name; }
+void PrintTo(const Unusable &u, std::ostream *os) { *os << u.name; }
 
-class NotALibrary : public MadeFixture, public ::testing::WithParamInterface<BadFile> {};
+class UnusableLibrary : public Scratch, public ::testing::WithParamInterface<Unusable> {};
 
-TEST_P(NotALibrary, FailsWithTheLoadersText) {
-  // A search passes over a file of the wrong class and goes on to the
-  // loader's default path, where it may find an installed libvelk.so.
-  if (const std::string found = test::found_by_search(); !GetParam().same_by_full_path && !found.empty()) {
+TEST_P(UnusableLibrary, GetsOneLineWithTheLoadersText) {
+  const Unusable &u = GetParam();
+  if (const std::string found = test::found_by_search(); u.search_goes_on && !found.empty()) {
     GTEST_SKIP() << "the loader finds " << found << " on its default path";
   }
-  if (GetParam().directory) {
-    fs::create_directory(library_in(dir_));
+  const std::string dir = u.fixture != nullptr ? fixture_dir(u.fixture) : dir_;
+  if (u.fixture != nullptr || u.absent) {
+    // Nothing to make.
+  } else if (u.directory) {
+    fs::create_directory(library_in(dir));
   } else {
-    write_library(GetParam().bytes);
-  }
-  const test::Outcome probe = test::run(std::string(build::kLoaderProbe), dir_);
-  ASSERT_FALSE(probe.out.empty()) << "the loader opened it";
-  if (GetParam().same_by_full_path) {
-    EXPECT_EQ(probe.out, test::open_error(library_in(dir_)));
+    std::ofstream(library_in(dir), std::ios::binary) << u.bytes;
   }
 
-  const test::Outcome o = run_cli(dir_);
-  EXPECT_EQ(o.out, std::string(kOpenFailed) + probe.out + "\n");
+  std::string expected;
+  if (u.missing != nullptr) {
+    expected = std::string(kNotFound) + test::lookup_error(library_in(dir), u.missing);
+  } else {
+    // The loader's words for a search of the bare name, as cli makes it.
+    const test::Outcome probe = test::run(std::string(build::kLoaderProbe), dir);
+    ASSERT_FALSE(probe.out.empty()) << "the loader opened it";
+    expected = std::string(kOpenFailed) + probe.out;
+  }
+  if (u.unresolved != nullptr) {
+    EXPECT_NE(expected.find(u.unresolved), std::string::npos) << expected;
+    // Lazy binding would open it: only the driver's mode makes this fail.
+    void *const lazy = ::dlopen(library_in(dir).c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(lazy, nullptr) << ::dlerror();
+    ::dlclose(lazy);
+  }
+
+  const test::Outcome o = run_cli(dir);
+  EXPECT_EQ(o.out, expected + "\n");
   EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NotALibrary,
-                         ::testing::Values(BadFile{"Empty", ""},
-                                           // Longer than an ELF header, so it is judged by its content.
-                                           BadFile{"Text", std::string(200, 'x') + "\nnot a shared object\n"},
-                                           BadFile{"Elf32", elf32_header(), false, false},
-                                           BadFile{"Directory", "", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableLibrary,
+    ::testing::Values(Unusable{.name = "NoneOnThePath", .absent = true, .search_goes_on = true},
+                      Unusable{.name = "EmptyFile"},
+                      // Longer than an ELF header, so it is judged by its content.
+                      Unusable{.name = "TextFile", .bytes = std::string(200, 'x') + "\nnot a shared object\n"},
+                      Unusable{.name = "Elf32", .bytes = elf32_header(), .search_goes_on = true},
+                      Unusable{.name = "Directory", .directory = true},
+                      Unusable{.name = "UnresolvedReference",
+                               .fixture = "unresolved",
+                               .unresolved = "fixture_defined_nowhere"},
+                      // A symbol name of 6000 bytes: the line carries it whole.
+                      Unusable{.name = "UnresolvedLongName",
+                               .fixture = "long_reference",
+                               .unresolved = "fixture_longlonglong"},
+                      Unusable{.name = "MissingFunction", .fixture = "missing_divide", .missing = "Divide"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
-// Standard output that will not take the lines, or takes them only slowly:
-// every byte that can get out does, in order, and a write that fails ends
-// the run at once with status 1 and one line on standard error.
+// A name that resolves to address 0 is no function: one line, in the
+// loader's style, before any call (the other three trap if called).
+TEST(Cli, NullFunctionIsReportedNotCalled) {
+  const std::string file = library_in(fixture_dir("null_divide"));
+  const test::Outcome o = run_cli(fixture_dir("null_divide"));
+  EXPECT_EQ(o.out, std::string(kNotFound) + file + ": null function address: Divide\n");
+  EXPECT_TRUE(ended_as(o, exited(1)));
+}
+
+// Standard output or error that will not take the lines, or takes them only
+// slowly, and standard descriptors that are closed: every byte that can get
+// out does, in order, and a write that fails ends the run at once with
+// status 1 and one line on standard error.
 struct WriteCase {
-  const char *label;
+  const char *name;
   const char *fixture;
   test::Options options;
-  std::string (*out)();  // what standard output receives (after any filler)
+  std::string (*out)();  // what standard output receives
   test::End end;
   int error;  // the errno whose text cli gives on standard error; 0: none
+  // The fixture opens FIXTURE_LOG when loaded; nothing may land there.
+  bool log = false;
 };
 
-void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.label; }
+void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.name; }
 
 std::string nothing() { return {}; }
 std::string four_lines() { return std::string(test::kFourLines); }
 // A file size limit of 30 bytes: the first line and 14 bytes of the second.
 constexpr rlim_t kFileSizeLimit = 30;
 std::string what_fits() { return std::string(test::kFourLines.substr(0, kFileSizeLimit)); }
+// 18 bytes: the first line and two bytes of the text the library printed.
+constexpr rlim_t kFlushLimit = 18;
+std::string line_and_two_bytes() { return "Add(10, 5) = 15\n[s"; }
 std::string long_failure_line() {
   return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
 }
 
-class WriteFailure : public ::testing::TestWithParam<WriteCase> {};
+class WriteFailure : public Scratch, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteFailure, LosesNoByteAndReportsWhatFails) {
   const WriteCase &w = GetParam();
-  const test::Outcome o = run_cli(fixture_dir(w.fixture), w.options);
-  ASSERT_GE(o.out.size(), o.filler);
-  EXPECT_EQ(o.out.substr(0, o.filler), std::string(o.filler, test::kFill));
-  EXPECT_EQ(o.out.substr(o.filler), w.out());
-  const std::string err =
-      w.error == 0 ? "" : "无法写入标准输出: " + std::string(std::strerror(w.error)) + "\n";
+  test::Options options = w.options;
+  const std::string log = dir_ + "/log";
+  if (w.log) {
+    options.env.push_back("FIXTURE_LOG=" + log);
+  }
+  const test::Outcome o = run_cli(fixture_dir(w.fixture), options);
+  EXPECT_EQ(o.out, w.out());
+  const std::string err = w.error == 0 || w.options.err_sink == Sink::Closed
+                              ? ""
+                              : std::string(kWriteFailed) + std::strerror(w.error) + "\n";
   EXPECT_TRUE(ended_as(o, w.end, err));
+  if (w.log) {
+    ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
+    EXPECT_EQ(contents(log), "");
+  }
+  // Waiting for room is a wait, not a loop: the rows that pause 300 ms
+  // before reading take a small part of that in CPU time.
+  EXPECT_LT(o.cpu_us, 150'000) << "cli used " << o.cpu_us << " us of CPU";
 }
 
 // crash_third traps in its third call: a run that ends with status 1 there
 // made no call after the failed write.
 INSTANTIATE_TEST_SUITE_P(
-    Stdout, WriteFailure,
+    Streams, WriteFailure,
     ::testing::Values(
         WriteCase{"DevFull", "crash_third", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
         WriteCase{"Closed", "crash_third", {.sink = Sink::Closed}, nothing, exited(1), EBADF},
+        // A file the library opens cannot take the closed descriptor's place.
+        WriteCase{"ClosedWhileLibraryOpensAFile",
+                  "opens_log",
+                  {.sink = Sink::Closed},
+                  nothing,
+                  exited(1),
+                  EBADF,
+                  true},
+        WriteCase{"ClosedStandardErrorWhileLibraryOpensAFile",
+                  "opens_log",
+                  {.sink = Sink::DevFull, .err_sink = Sink::Closed},
+                  nothing,
+                  exited(1),
+                  ENOSPC,
+                  true},
+        WriteCase{"ClosedStandardInput",
+                  "opens_log",
+                  {.stdin_closed = true},
+                  four_lines,
+                  exited(0),
+                  0,
+                  true},
         WriteCase{"ReaderGoneSigpipeIgnored",
                   "crash_third",
                   {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
@@ -283,9 +328,26 @@ INSTANTIATE_TEST_SUITE_P(
                   what_fits,
                   exited(1),
                   EFBIG},
+        // The library's stdio text is flushed before the line, and fails like it.
+        WriteCase{"FileSizeLimitInLibraryText",
+                  "prints",
+                  {.ignored_signals = {SIGXFSZ}, .file_size_limit = kFlushLimit},
+                  line_and_two_bytes,
+                  exited(1),
+                  EFBIG},
+        WriteCase{"FullPipe", "all_four", {.sink = Sink::FullPipe}, four_lines, exited(0), 0},
         WriteCase{
             "FullNonBlockingPipe", "all_four", {.sink = Sink::FullNonBlockingPipe}, four_lines, exited(0), 0},
+        // A timer signal without SA_RESTART cuts every blocked write and wait short.
+        WriteCase{"FullPipeUnderSignals", "interrupts", {.sink = Sink::FullPipe}, four_lines, exited(0), 0},
+        WriteCase{"FullNonBlockingPipeUnderSignals",
+                  "interrupts",
+                  {.sink = Sink::FullNonBlockingPipe},
+                  four_lines,
+                  exited(0),
+                  0},
         WriteCase{"SlowPipe", "all_four", {.sink = Sink::SlowPipe}, four_lines, exited(0), 0},
+        WriteCase{"SlowNonBlockingPipe", "all_four", {.sink = Sink::SlowNonBlockingPipe}, four_lines, exited(0), 0},
         WriteCase{
             "SlowPipeLongText", "long_reference", {.sink = Sink::SlowPipe}, long_failure_line, exited(1), 0},
         WriteCase{"SlowNonBlockingPipeLongText",
@@ -294,15 +356,62 @@ INSTANTIATE_TEST_SUITE_P(
                   long_failure_line,
                   exited(1),
                   0},
-        // The failure lines go the same way as the result lines.
-        WriteCase{
-            "DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
-        WriteCase{"DevFullMissingFunctionLine",
-                  "missing_divide",
-                  {.sink = Sink::DevFull},
+        // The line on standard error goes the same way as the others.
+        WriteCase{"FullNonBlockingStandardError",
+                  "crash_third",
+                  {.sink = Sink::DevFull, .err_sink = Sink::FullNonBlockingPipe},
                   nothing,
                   exited(1),
-                  ENOSPC}),
-    [](const auto &info) { return std::string(info.param.label); });
+                  ENOSPC},
+        // The failure lines go the same way as the result lines.
+        WriteCase{"DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
+        WriteCase{
+            "DevFullMissingFunctionLine", "missing_divide", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every line leaves in one write, so that lines of jobs sharing a pipe
+// never interleave inside one: the child's writes, counted by strace.
+struct Writes {
+  const char *name;
+  const char *fixture;
+  Sink sink;
+  int to_stdout;  // writes to descriptor 1
+  int to_stderr;  // writes to descriptor 2
+};
+
+void PrintTo(const Writes &w, std::ostream *os) { *os << w.name; }
+
+class OneWritePerLine : public Scratch, public ::testing::WithParamInterface<Writes> {};
+
+TEST_P(OneWritePerLine, CountsTheChildsWrites) {
+  if (!build::kStrace.starts_with('/')) {
+    GTEST_FAIL() << "strace is not installed (tests/packages.txt)";
+  }
+  const Writes &w = GetParam();
+  const std::string trace = dir_ + "/trace";
+  const test::Outcome o = test::run(std::string(build::kStrace), fixture_dir(w.fixture),
+                                    {.args = {"-qq", "-e", "trace=write,writev", "-e", "signal=none", "-o",
+                                              trace, "--", std::string(build::kCli)},
+                                     .sink = w.sink});
+  ASSERT_TRUE(WIFEXITED(o.status)) << o.err;
+  int counts[3] = {};
+  std::istringstream lines(contents(trace));
+  const std::regex call(R"(^writev?\(([0-9]+),)");
+  for (std::string line; std::getline(lines, line);) {
+    if (std::smatch m; std::regex_search(line, m, call) && std::stoi(m[1]) < 3) {
+      ++counts[std::stoi(m[1])];
+    }
+  }
+  EXPECT_EQ(counts[1], w.to_stdout);
+  EXPECT_EQ(counts[2], w.to_stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OneWritePerLine,
+                         ::testing::Values(Writes{"FourResults", "all_four", Sink::Pipe, 4, 0},
+                                           Writes{"OpenFailure", "long_reference", Sink::Pipe, 1, 0},
+                                           Writes{"MissingFunction", "missing_divide", Sink::Pipe, 1, 0},
+                                           Writes{"NullFunction", "null_divide", Sink::Pipe, 1, 0},
+                                           Writes{"WriteFailure", "all_four", Sink::DevFull, 1, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,10 +69,28 @@ Channel terminal() {
   return {std::move(master), std::move(slave)};
 }
 
+// Fills the pipe's one page, non-blocking for the while, with kFill.
+void fill(Channel &c) {
+  const int flags = ::fcntl(c.child.get(), F_GETFL);
+  ::fcntl(c.child.get(), F_SETFL, flags | O_NONBLOCK);
+  const std::string bytes(256, kFill);
+  for (;;) {
+    const ssize_t n = ::write(c.child.get(), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno != EAGAIN) {
+        fail("filling the pipe");
+      }
+      break;
+    }
+    c.filler += static_cast<std::size_t>(n);
+  }
+  ::fcntl(c.child.get(), F_SETFL, flags);
+}
+
 Channel open_channel(Sink sink) {
   switch (sink) {
     case Sink::File: {
-      Fd file(::memfd_create("stdout", MFD_CLOEXEC), "memfd_create");
+      Fd file(::memfd_create("output", MFD_CLOEXEC), "memfd_create");
       Fd child(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0), "dup");
       return {std::move(file), std::move(child)};
     }
@@ -89,24 +107,14 @@ Channel open_channel(Sink sink) {
       c.parent.reset();
       return c;
     }
-    case Sink::FullNonBlockingPipe: {
-      Channel c = make_pipe(true, true);
-      const std::string bytes(256, kFill);
-      for (;;) {
-        const ssize_t n = ::write(c.child.get(), bytes.data(), bytes.size());
-        if (n < 0) {
-          if (errno != EAGAIN) {
-            fail("filling the pipe");
-          }
-          return c;
-        }
-        c.filler += static_cast<std::size_t>(n);
-      }
-    }
+    case Sink::FullPipe:
+    case Sink::FullNonBlockingPipe:
     case Sink::SlowPipe:
-      return make_pipe(true, false);
-    case Sink::SlowNonBlockingPipe:
-      return make_pipe(true, true);
+    case Sink::SlowNonBlockingPipe: {
+      Channel c = make_pipe(true, sink == Sink::FullNonBlockingPipe || sink == Sink::SlowNonBlockingPipe);
+      fill(c);
+      return c;
+    }
   }
   throw std::logic_error("sink");
 }
@@ -115,6 +123,7 @@ Channel open_channel(Sink sink) {
 // data ends once the child has exited, our copy of its end being closed.
 std::string read_while_running(Sink sink, int fd) {
   switch (sink) {
+    case Sink::FullPipe:
     case Sink::FullNonBlockingPipe:
       std::this_thread::sleep_for(kPause);
       return spawn::read_all(fd);
@@ -124,6 +133,14 @@ std::string read_while_running(Sink sink, int fd) {
     default:
       return spawn::read_all(fd);
   }
+}
+
+// What was read, without the filler when it came back intact.
+std::string without_filler(std::string bytes, std::size_t filler) {
+  if (bytes.size() >= filler && bytes.find_first_not_of(kFill) >= filler) {
+    bytes.erase(0, filler);
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -142,6 +159,8 @@ std::string_view name_of(Sink sink) {
       return "Closed";
     case Sink::ReaderGone:
       return "ReaderGone";
+    case Sink::FullPipe:
+      return "FullPipe";
     case Sink::FullNonBlockingPipe:
       return "FullNonBlockingPipe";
     case Sink::SlowPipe:
@@ -154,27 +173,50 @@ std::string_view name_of(Sink sink) {
 
 Outcome run(const std::string &path, const std::string &library_path, const Options &options) {
   Channel out = open_channel(options.sink);
+  const bool captured_err = options.err_sink == Sink::File;
+  Channel err = captured_err ? Channel{} : open_channel(options.err_sink);
   spawn::Child child;
   child.argv.push_back(path);
   child.argv.insert(child.argv.end(), options.args.begin(), options.args.end());
-  child.env = spawn::environment_with("LD_LIBRARY_PATH", library_path);
+  if (!options.empty_environment) {
+    child.env = spawn::environment_with("LD_LIBRARY_PATH", library_path);
+  } else if (!library_path.empty()) {
+    child.env = {"LD_LIBRARY_PATH=" + library_path};
+  }
+  child.env.insert(child.env.end(), options.env.begin(), options.env.end());
+  child.stdin_fd = options.stdin_closed ? -1 : spawn::kInherit;
   child.stdout_fd = out.child.get();
+  child.stderr_fd = captured_err ? spawn::kCapture : err.child.get();
   child.ignored_signals = options.ignored_signals;
   child.file_size_limit = options.file_size_limit;
   spawn::Started started = spawn::start(child);
   out.child.reset();
+  err.child.reset();
 
   Outcome o;
-  o.filler = out.filler;
+  // Standard error, when it is a pipe, is read alongside standard output.
+  std::thread err_reader;
+  if (!captured_err && err.parent.get() >= 0) {
+    err_reader = std::thread([&] { o.err = read_while_running(options.err_sink, err.parent.get()); });
+  }
   const bool read_back = options.sink == Sink::File;
   if (out.parent.get() >= 0 && !read_back) {
     o.out = read_while_running(options.sink, out.parent.get());
   }
-  o.status = spawn::wait_for(started.pid);
+  rusage usage{};
+  o.status = spawn::wait_for(started.pid, &usage);
+  o.cpu_us = spawn::cpu_microseconds(usage);
+  if (err_reader.joinable()) {
+    err_reader.join();
+  }
   if (read_back) {
     o.out = spawn::read_from_start(out.parent.get());
   }
-  o.err = spawn::read_from_start(started.err.get());
+  if (captured_err) {
+    o.err = spawn::read_from_start(started.err.get());
+  }
+  o.out = without_filler(std::move(o.out), out.filler);
+  o.err = without_filler(std::move(o.err), err.filler);
   return o;
 }
 

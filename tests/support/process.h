@@ -22,10 +22,12 @@ enum class Sink {
   DevFull,     // /dev/full: every write fails with ENOSPC
   Closed,      // no standard output at all
   ReaderGone,  // a pipe whose read end was closed before the start
-  // A one-page non-blocking pipe, full when the child starts and drained
-  // only after a pause: the child's first write would block.
+  // A one-page pipe, full when the child starts and drained only after a
+  // pause: the child's first write blocks, or fails with EAGAIN.
+  FullPipe,
   FullNonBlockingPipe,
-  // A one-page pipe read a little at a time with pauses, blocking or not.
+  // A one-page pipe, full when the child starts, then read a little at a
+  // time with pauses: the child's writes are cut short, blocking or not.
   SlowPipe,
   SlowNonBlockingPipe,
 };
@@ -35,22 +37,31 @@ inline void PrintTo(Sink sink, std::ostream *os) { *os << name_of(sink); }
 
 struct Options {
   std::vector<std::string> args;  // after argv[0], which is the program
-  Sink sink = Sink::File;
+  Sink sink = Sink::File;         // standard output
+  Sink err_sink = Sink::File;     // standard error
+  bool stdin_closed = false;      // otherwise the child shares ours
+  std::vector<std::string> env;   // NAME=value, added to the environment
+  bool empty_environment = false; // start from no environment rather than ours
   std::vector<int> ignored_signals;  // e.g. SIGPIPE, as some parents leave it
   rlim_t file_size_limit = RLIM_INFINITY;
 };
 
+// What the child wrote: a pipe that was filled before the start has its
+// filler taken off, when it arrived intact (otherwise it is left, and the
+// comparison shows it).
 struct Outcome {
-  std::string out;         // everything read from standard output
-  std::string err;         // bytes written to standard error
-  int status = -1;         // as waitpid reports it
-  std::size_t filler = 0;  // bytes of kFill put in the pipe before the start
+  std::string out;       // standard output
+  std::string err;       // standard error
+  int status = -1;       // as waitpid reports it
+  long long cpu_us = 0;  // the child's user and system CPU time
 };
 
 inline constexpr char kFill = '#';
 
-// Runs path; the child gets this process's environment with
-// LD_LIBRARY_PATH replaced by library_path.
+// Runs path; the child gets this process's environment (or none, with
+// options.empty_environment) with LD_LIBRARY_PATH set to library_path
+// (left out when that is empty and the environment is), and options.env
+// added.
 Outcome run(const std::string &path, const std::string &library_path, const Options &options = {});
 
 // Standard output of a program found on PATH, run with this process's

@@ -26,17 +26,32 @@ std::vector<char *> pointers(std::vector<std::string> &strings) {
   return p;
 }
 
+// Puts from on target, or closes target for a negative from.
+void place(int from, int target) {
+  if (from == kInherit) {
+    return;
+  }
+  if (from < 0) {
+    ::close(target);
+  } else if (::dup2(from, target) < 0) {
+    ::_exit(127);
+  }
+}
+
 // In the forked child, before exec: only async-signal-safe calls.
 [[noreturn]] void become(const Child &child, int err_fd, char *const *argv, char *const *envp) {
-  if (child.stdout_fd >= 0) {
-    if (::dup2(child.stdout_fd, STDOUT_FILENO) < 0) {
+  // Each descriptor is first moved above the three, so that placing one
+  // cannot close another that is still to be placed.
+  const int wanted[] = {child.stdin_fd, child.stdout_fd, err_fd};
+  int moved[3];
+  for (int i = 0; i < 3; ++i) {
+    moved[i] = wanted[i] >= 0 ? ::fcntl(wanted[i], F_DUPFD_CLOEXEC, 10) : wanted[i];
+    if (wanted[i] >= 0 && moved[i] < 0) {
       ::_exit(127);
     }
-  } else {
-    ::close(STDOUT_FILENO);
   }
-  if (::dup2(err_fd, STDERR_FILENO) < 0) {
-    ::_exit(127);
+  for (int i = 0; i < 3; ++i) {
+    place(moved[i], i);
   }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -117,7 +132,9 @@ Started start(const Child &child) {
   // A file would be cut by the child's file size limit too; a pipe is not,
   // and holds the little that the tests write there.
   Fd err_write;
-  if (child.file_size_limit == RLIM_INFINITY) {
+  if (child.stderr_fd != kCapture) {
+    // The caller's own descriptor, or none.
+  } else if (child.file_size_limit == RLIM_INFINITY) {
     started.err = Fd(::memfd_create("stderr", MFD_CLOEXEC), "memfd_create");
   } else {
     int ends[2];
@@ -127,7 +144,9 @@ Started start(const Child &child) {
     started.err = Fd(ends[0], "pipe2");
     err_write = Fd(ends[1], "pipe2");
   }
-  const int child_err = err_write.get() >= 0 ? err_write.get() : started.err.get();
+  const int child_err = child.stderr_fd != kCapture ? child.stderr_fd
+                        : err_write.get() >= 0     ? err_write.get()
+                                                   : started.err.get();
   // Prepared before the fork: the child may not allocate.
   std::vector<std::string> argv_strings = child.argv;
   std::vector<std::string> env_strings = child.env;
@@ -143,14 +162,19 @@ Started start(const Child &child) {
   return started;
 }
 
-int wait_for(pid_t pid) {
+int wait_for(pid_t pid, rusage *usage) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::wait4(pid, &status, 0, usage) < 0) {
     if (errno != EINTR) {
-      fail("waitpid");
+      fail("wait4");
     }
   }
   return status;
+}
+
+long long cpu_microseconds(const rusage &usage) {
+  const auto us = [](const timeval &t) { return t.tv_sec * 1000000LL + t.tv_usec; };
+  return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
 std::string read_all(int fd, std::size_t chunk_size, std::chrono::milliseconds pause) {
