@@ -1,5 +1,7 @@
 // What the shipped binaries record for the loader: dependencies, search
 // paths, exports and hardening, read back with binutils as a packager would.
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
-#include "support/elf.h"
+#include "support/process.h"
+#include "support/readelf.h"
 
 namespace {
 
@@ -20,10 +23,22 @@ const std::string kVelk = std::string(build::kDefaultLibraryDir) + "/libvelk.so"
 
 bool has(const std::string &text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// The build tree's cli finds a libvelk.so only where the loader's own
+// search says; the installed velk-cli also looks in the default library's
+// folder, relative to its own.
 TEST(Binaries, CliNeedsOnlyTheCLibraryAndNoSearchPath) {
   EXPECT_EQ(dynamic(build::kCli, "NEEDED"), Names{"libc.so.6"});
   EXPECT_EQ(dynamic(build::kCli, "RPATH"), Names{});
   EXPECT_EQ(dynamic(build::kCli, "RUNPATH"), Names{});
+}
+
+TEST(Binaries, InstalledCliSearchesTheDefaultLibrarysFolderBesideItself) {
+  EXPECT_EQ(dynamic(build::kInstalledCli, "NEEDED"), Names{"libc.so.6"});
+  EXPECT_EQ(dynamic(build::kInstalledCli, "RPATH"), Names{});
+  const Names runpath = dynamic(build::kInstalledCli, "RUNPATH");
+  ASSERT_EQ(runpath.size(), 1U);
+  EXPECT_TRUE(runpath[0].starts_with("$ORIGIN/../") && runpath[0].ends_with("/velk")) << runpath[0];
+  EXPECT_EQ(runpath[0].find(':'), std::string::npos) << runpath[0];
 }
 
 TEST(Binaries, GreetingExportsExactlyItsTwoFunctions) {
@@ -34,22 +49,37 @@ TEST(Binaries, GreetingExportsExactlyItsTwoFunctions) {
   EXPECT_EQ(dynamic(build::kGreeting, "SONAME"), Names{"libgreeting.so.1"});
 }
 
-TEST(Binaries, DefaultLibraryDependsOnGreetingFoundBesideIt) {
+TEST(Binaries, DefaultLibraryDependsOnGreetingFoundInTheFolderAbove) {
   const Names needed = dynamic(kVelk, "NEEDED");
   ASSERT_FALSE(needed.empty());
   EXPECT_EQ(needed.front(), "libgreeting.so.1");
   for (const std::string &lib : needed) {
     EXPECT_TRUE(lib == "libgreeting.so.1" || lib == "libc.so.6") << lib;
   }
-  EXPECT_EQ(dynamic(kVelk, "RUNPATH"), Names{"$ORIGIN"});
+  EXPECT_EQ(dynamic(kVelk, "RUNPATH"), Names{"$ORIGIN/.."});
+  EXPECT_EQ(dynamic(kVelk, "SONAME"), Names{});
   EXPECT_EQ(dynamic(kVelk, "RPATH"), Names{});
   EXPECT_EQ(exports(kVelk), (std::set<std::string>{"T Divide", "T Multiply", "T Subtract"}));
 }
 
-class Hardened : public ::testing::TestWithParam<std::string> {};
+struct Shipped {
+  const char *name;
+  std::string file;
+  std::vector<std::string> sources;  // relative to the source tree
+  const char *entry;                 // a function of its own, by symbol
+};
+
+void PrintTo(const Shipped &s, std::ostream *os) { *os << s.name; }
+
+std::string contents(std::string_view file) {
+  std::ifstream in{std::string(file)};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Hardened : public ::testing::TestWithParam<Shipped> {};
 
 TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
-  const std::string &file = GetParam();
+  const std::string &file = GetParam().file;
   const std::string segments = readelf("-lW", file);
   EXPECT_TRUE(has(segments, "GNU_RELRO")) << file;
   const auto stack = segments.find("GNU_STACK");
@@ -62,11 +92,48 @@ TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
   EXPECT_FALSE(has(dyn, "TEXTREL")) << file;
 }
 
+// -fcf-protection starts every function that may be reached indirectly
+// with endbr64. (The GNU property note that would say so cannot be written:
+// Debian 12's own start files, Scrt1.o, crti.o and crtn.o, lack it, and the
+// linker marks a binary only when every object it links is marked.)
+TEST_P(Hardened, StartsItsFunctionsWithAnIndirectBranchTarget) {
+  const std::string entry = GetParam().entry;
+  const std::string code = test::output_of({"objdump", "-d", "--disassemble=" + entry, GetParam().file});
+  std::string label = "<";
+  label.append(entry).append(">:");
+  const auto start = code.find(label);
+  ASSERT_NE(start, std::string::npos) << GetParam().entry << " not found in " << GetParam().file;
+  const auto first = code.find('\n', start) + 1;
+  EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
+}
+
+// Stack-clash protection and fortification leave no mark of their own in a
+// binary this small, so they are read from how each source was compiled.
+TEST_P(Hardened, EverySourceIsCompiledWithStackClashProtectionAndFortification) {
+  const std::string commands = contents(build::kCompileCommands);
+  ASSERT_FALSE(commands.empty()) << build::kCompileCommands << " (CMAKE_EXPORT_COMPILE_COMMANDS)";
+  for (const std::string &source : GetParam().sources) {
+    const std::string path = std::string(build::kSourceDir) + "/" + source;
+    const auto at = commands.find("\"file\": \"" + path + "\"");
+    ASSERT_NE(at, std::string::npos) << source << " is not in " << build::kCompileCommands;
+    // CMake writes each entry's command before its file.
+    const auto entry = commands.rfind("\"command\":", at);
+    const std::string command = commands.substr(entry, at - entry);
+    for (const char *flag : {"-fstack-clash-protection", "-D_FORTIFY_SOURCE=3", "-fstack-protector-strong",
+                             "-fcf-protection"}) {
+      EXPECT_TRUE(has(command, flag)) << source << " lacks " << flag;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Shipped, Hardened, ::testing::Values(std::string(build::kCli), std::string(build::kGreeting), kVelk),
-    [](const auto &info) {
-      return std::string(info.index == 0 ? "cli" : info.index == 1 ? "greeting" : "velk");
-    });
+    Shipped, Hardened,
+    ::testing::Values(
+        Shipped{"cli", std::string(build::kCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
+        Shipped{"velk_cli", std::string(build::kInstalledCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
+        Shipped{"greeting", std::string(build::kGreeting), {"greeting/greeting.cpp"}, "Greeting"},
+        Shipped{"velk", kVelk, {"ex/velk/velk.cpp"}, "Divide"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
@@ -74,11 +141,17 @@ TEST(Binaries, CliIsPositionIndependent) {
 }
 
 // Under -z now every import is a symbol search before main on every run:
-// cli imports only what an ordinary run calls, and the C runtime's own.
-TEST(Binaries, CliImportsOnlyWhatAnOrdinaryRunCalls) {
-  EXPECT_EQ(test::imports(build::kCli),
-            (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main",
-                                   "__stack_chk_fail", "dlerror", "dlopen", "dlsym", "syscall"}));
+// cli imports only what it calls, and the C runtime's own. Where the
+// compiler fortifies open, it is __open_2.
+TEST(Binaries, CliImportsOnlyWhatItCalls) {
+  std::set<std::string> imports = test::imports(build::kCli);
+  if (imports.erase("__open_2") == 1) {
+    imports.insert("open");
+  }
+  EXPECT_EQ(imports,
+            (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
+                                   "dlerror", "dlinfo", "dlopen", "dlsym", "fcntl", "fflush", "ferror",
+                                   "open", "poll", "stdout", "strerror", "strlen", "writev"}));
 }
 
 // cli builds its lines in a stack buffer: -fstack-protector-strong guards
@@ -90,8 +163,7 @@ TEST(Binaries, CliStackBufferIsGuarded) {
 // Greeting reads a bounded length of the name and copies bounded runs: it
 // imports no unbounded or formatted string function, only strnlen and the
 // copy, which is the fortified __memcpy_chk wherever the compiler cannot
-// prove it in bounds (here it can: the length is capped at 248, and g++
-// inlines it).
+// prove it in bounds (here it can: the length is capped at 248).
 TEST(Binaries, GreetingImportsOnlyBoundedStringFunctions) {
   const std::set<std::string> imports = test::imports(build::kGreeting);
   const std::set<std::string> allowed = {"strnlen", "memcpy", "__memcpy_chk", "__stack_chk_fail",

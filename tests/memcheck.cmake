@@ -1,5 +1,6 @@
 # Runs cli under memcheck with LD_LIBRARY_PATH=LIBRARY_PATH. With EXPECT
-# set, the run must print a line starting with it; with NEEDS_NO_LIBRARY,
+# set, the run must print a line starting with it, and exit 1; with
+# EXPECT_FILE, exactly what that file holds, and exit 0. With NEEDS_NO_LIBRARY,
 # the test is skipped when the loader finds a libvelk.so of its own (an
 # installed one), since cli would then open that.
 if(NEEDS_NO_LIBRARY)
@@ -12,16 +13,19 @@ if(NEEDS_NO_LIBRARY)
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}"
     "${VALGRIND}" --tool=memcheck --error-exitcode=99 --leak-check=full
-    --errors-for-leak-kinds=definite,possible --track-fds=no -q "${CLI}"
+    --errors-for-leak-kinds=definite,possible --track-fds=no --suppressions=${SUPPRESSIONS} -q "${CLI}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 # With -q, memcheck writes only its findings, each line marked ==pid==.
 if(err MATCHES "==[0-9]+==" OR rc EQUAL 99)
   message(FATAL_ERROR "memcheck found errors (exit ${rc})")
 endif()
-if(DEFINED EXPECT AND NOT out MATCHES "^${EXPECT}")
-  message(FATAL_ERROR "expected output starting with '${EXPECT}'")
+if(DEFINED EXPECT AND (NOT out MATCHES "^${EXPECT}" OR NOT rc EQUAL 1))
+  message(FATAL_ERROR "expected exit 1 and output starting with '${EXPECT}'")
 endif()
-if(NOT DEFINED EXPECT AND NOT rc EQUAL 0)
-  message(FATAL_ERROR "cli exited ${rc}")
+if(DEFINED EXPECT_FILE)
+  file(READ "${EXPECT_FILE}" expected)
+  if(NOT out STREQUAL expected OR NOT rc EQUAL 0)
+    message(FATAL_ERROR "expected exit 0 and the lines of ${EXPECT_FILE}")
+  endif()
 endif()

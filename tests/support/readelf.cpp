@@ -1,4 +1,4 @@
-#include "elf.h"
+#include "readelf.h"
 
 #include <sstream>
 

@@ -1,0 +1,38 @@
+# The flag targets that every target of ours links.
+
+# velk_warnings: every target of ours, tests and fixtures included.
+add_library(velk_warnings INTERFACE)
+target_compile_features(velk_warnings INTERFACE cxx_std_20)
+target_compile_options(velk_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(VELK_SANITIZE)
+  # Any finding ends the process, so a test cannot pass over one.
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(velk_warnings INTERFACE ${sanitizers})
+  target_link_options(velk_warnings INTERFACE ${sanitizers})
+endif()
+
+# velk_shipped: what the shipped binaries add. Hardening, no C++ runtime,
+# only the declared interface exported; --as-needed keeps the C++ runtime
+# that the compiler driver offers out of NEEDED, since nothing uses it.
+add_library(velk_shipped INTERFACE)
+target_link_libraries(velk_shipped INTERFACE velk_warnings)
+target_compile_options(velk_shipped INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
+  -fvisibility=hidden
+  -fstack-protector-strong -fstack-clash-protection -fcf-protection
+  -Wformat -Werror=format-security
+  # Fortification needs the optimiser to know object sizes.
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+# crtbegin's weak hooks that nothing defines (__gmon_start__ and the TM clone
+# tables) would each cost a failed search of every loaded object under
+# -z now, at every start of cli and every load of a library; resolved to
+# null at link time, they cost nothing. None of ours uses them.
+target_link_options(velk_shipped INTERFACE
+  LINKER:--as-needed LINKER:-O1 LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--enable-new-dtags
+  LINKER:-z,nodynamic-undefined-weak)
+
+# $<LINK_LIBRARY:NO_AS_NEEDED,lib> records lib in NEEDED even when nothing
+# refers to it.
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED
+  "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
