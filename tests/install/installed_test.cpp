@@ -1,8 +1,10 @@
 // An installed tree, as a user finds it: the files where they belong,
-// velk-cli running against the installed libvelk.so, and that library finding
-// greeting beside it. The tree is named by VELK_ROOT (the prefix) and
-// VELK_LIBDIR (the library folder below it).
+// velk-cli running against the installed libvelk.so with no environment at
+// all, from where it was installed and from a copy moved elsewhere, and
+// that library finding greeting. The tree is named by VELK_ROOT (the
+// prefix) and VELK_LIBDIR (the library folder below it).
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/elf.h"
-#include "support/expected.h"
+#include "build_paths.h"
 #include "support/process.h"
+#include "support/readelf.h"
 
 namespace {
 
@@ -32,20 +34,22 @@ class Installed : public ::testing::Test {
     }
   }
   const fs::path root_ = from_environment("VELK_ROOT");
-  const fs::path lib_ = root_ / from_environment("VELK_LIBDIR");
   const std::string libdir_ = from_environment("VELK_LIBDIR");
+  const fs::path lib_ = root_ / libdir_;
 };
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   for (const fs::path &file :
        {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0",
-        lib_ / "libvelk.so", lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
+        lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
         lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake",
         root_ / "share/man/man1/velk-cli.1.gz", root_ / "share/man/man3/greeting.3.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
-  // The name cli is another program's on Debian.
+  // The name cli is another program's on Debian; the plugin stays out of
+  // the public library folder, where the loader's cache and -lvelk find it.
   EXPECT_FALSE(fs::exists(root_ / "bin/cli"));
+  EXPECT_FALSE(fs::exists(lib_ / "libvelk.so"));
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so.1"), "libgreeting.so.1.0.0");
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so"), "libgreeting.so.1");
   for (const char *page : {"Greeting.3.gz", "Add.3.gz"}) {
@@ -53,19 +57,39 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   }
 }
 
-TEST_F(Installed, CliKeepsNoSearchPathAndRunsAgainstTheInstalledLibrary) {
-  const std::string cli = (root_ / "bin/velk-cli").string();
-  EXPECT_EQ(test::dynamic(cli, "RUNPATH"), std::vector<std::string>{});
-  EXPECT_EQ(test::dynamic(cli, "RPATH"), std::vector<std::string>{});
+// A copy of the whole tree in a folder of its own, removed afterwards.
+fs::path moved_copy(const fs::path &root) {
+  std::string pattern = (fs::temp_directory_path() / "velk-moved-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return {};
+  }
+  const fs::path to = fs::path(pattern) / "elsewhere";
+  fs::copy(root, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  return to;
+}
 
-  const test::Outcome o = test::run(cli, lib_.string());
-  EXPECT_EQ(o.out, test::kFourLines);
+TEST_F(Installed, CliRunsWithNoEnvironmentFromWhereverTheTreeIs) {
+  const fs::path moved = moved_copy(root_);
+  ASSERT_FALSE(moved.empty());
+  for (const fs::path &root : {root_, moved}) {
+    const test::Outcome o = test::run((root / "bin/velk-cli").string(), "", {.empty_environment = true});
+    EXPECT_EQ(o.out, test::kFourLines) << root;
+    EXPECT_TRUE(test::ended_as(o, test::exited(0))) << root;
+  }
+  fs::remove_all(moved.parent_path());
+}
+
+// LD_LIBRARY_PATH comes before velk-cli's own run path.
+TEST_F(Installed, LibraryPathStillChoosesTheLibrary) {
+  const test::Outcome o = test::run((root_ / "bin/velk-cli").string(),
+                                    std::string(build::kFixtures) + "/wide_negative", {.empty_environment = true});
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "Add(10, 5) = -9223372036854775808");
   EXPECT_TRUE(test::ended_as(o, test::exited(0)));
 }
 
-TEST_F(Installed, DefaultLibraryFindsGreetingBesideIt) {
-  // This process has no search path into the tree: only $ORIGIN finds greeting.
-  void *const lib = ::dlopen((lib_ / "libvelk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+TEST_F(Installed, DefaultLibraryFindsGreetingInTheFolderAbove) {
+  // This process has no search path into the tree: only $ORIGIN/.. finds greeting.
+  void *const lib = ::dlopen((lib_ / "velk/libvelk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << ::dlerror();
   Dl_info where{};
   ASSERT_NE(::dladdr(::dlsym(lib, "Add"), &where), 0);

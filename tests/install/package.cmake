@@ -1,3 +1,4 @@
+cmake_policy(VERSION 3.25)
 # Configures SOURCE_DIR for /usr in WORK_DIR, builds it, makes the Debian
 # packages and unpacks all three into WORK_DIR/root, a throwaway root made
 # from them. Nothing is installed into the machine itself.
@@ -20,6 +21,8 @@ set(libgreeting-dev_Section libdevel)
 set(libgreeting-dev_Depends "libgreeting1 (= ${VERSION})")
 set(velk_Section utils)
 set(velk_Depends "libgreeting1 (>= ${VERSION}), libc6")
+# Control members as dpkg wants them: scripts 0755, every other file 0644.
+set(scripts postinst postrm preinst prerm config)
 foreach(package libgreeting1 libgreeting-dev velk)
   set(deb "${WORK_DIR}/build/${package}_${VERSION}_${arch}.deb")
   if(NOT EXISTS "${deb}")
@@ -39,5 +42,35 @@ foreach(package libgreeting1 libgreeting-dev velk)
       message(FATAL_ERROR "${package}: ${field} is '${value}', not '${expect_${field}}...'")
     endif()
   endforeach()
+  execute_process(COMMAND dpkg-deb --ctrl-tarfile "${deb}" COMMAND tar -tvf -
+    OUTPUT_VARIABLE members COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "[^\n]+" members "${members}")
+  foreach(member IN LISTS members)
+    string(REGEX MATCH "^([-d][rwx-]+) .* \\./([^ ]*)$" _ "${member}")
+    set(mode "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    if(name STREQUAL "" OR mode MATCHES "^d")
+      set(want drwxr-xr-x)
+    elseif(name IN_LIST scripts)
+      set(want -rwxr-xr-x)
+    else()
+      set(want -rw-r--r--)
+    endif()
+    if(NOT mode STREQUAL want)
+      message(FATAL_ERROR "${package}: control member '${member}' is not ${want}")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY "${WORK_DIR}/raw")
+  execute_process(COMMAND dpkg-deb -R "${deb}" "${WORK_DIR}/raw/${package}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND dpkg-deb -x "${deb}" "${WORK_DIR}/root" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+
+# The symbols file says exactly what the library exports: dpkg-gensymbols
+# fails at -c4 on any symbol added, lost or changed.
+set(raw "${WORK_DIR}/raw/libgreeting1")
+execute_process(COMMAND dpkg-gensymbols -c4 -plibgreeting1 -v${VERSION} -P${raw} -I${raw}/DEBIAN/symbols
+    -O${WORK_DIR}/symbols.generated
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "libgreeting1's symbols file does not match the library:\n${out}${err}")
+endif()

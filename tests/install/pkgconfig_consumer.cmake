@@ -1,9 +1,46 @@
-# Builds the consumers with exactly the flags pkg-config gives for greeting,
-# from the install under PREFIX, and runs them.
+cmake_policy(VERSION 3.25)
+# Builds the consumers with exactly the flags pkg-config gives for the
+# greeting.pc of the tree under PREFIX (library folder LIBDIR), and runs
+# them; shows that they were compiled and linked against that tree's header
+# and library, not another greeting the machine may have. Checks what the
+# file says of its version. With SYSTEM_PREFIX, the file was written for
+# /usr: its flags are none but -lgreeting, and the tree's own folders are
+# given to pkg-config as its prefix.
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "")
-execute_process(COMMAND pkg-config --cflags --libs greeting
-  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+function(pkg_config out_var)
+  execute_process(COMMAND pkg-config ${ARGN} greeting
+    OUTPUT_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  set(${out_var} "${out}" PARENT_SCOPE)
+  set(${out_var}_rc "${rc}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${HEADER}" version_lines REGEX "^#define GREETING_VERSION_(MAJOR|MINOR|PATCH) ")
+foreach(line IN LISTS version_lines)
+  string(REGEX MATCH "GREETING_VERSION_([A-Z]+) ([0-9]+)" _ "${line}")
+  set(${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+pkg_config(version --modversion)
+if(NOT version STREQUAL "${MAJOR}.${MINOR}.${PATCH}")
+  message(FATAL_ERROR "greeting.pc says version '${version}', the header ${MAJOR}.${MINOR}.${PATCH}")
+endif()
+math(EXPR next_major "${MAJOR} + 1")
+pkg_config(same --atleast-version=${MAJOR}.${MINOR})
+pkg_config(newer --atleast-version=${next_major}.0)
+if(NOT same_rc EQUAL 0 OR newer_rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config --atleast-version: ${MAJOR}.${MINOR} gave ${same_rc}, ${next_major}.0 gave ${newer_rc}")
+endif()
+
+if(SYSTEM_PREFIX)
+  pkg_config(cflags --cflags)
+  pkg_config(libs --libs)
+  if(NOT cflags STREQUAL "" OR NOT libs STREQUAL "-lgreeting")
+    message(FATAL_ERROR "for /usr, greeting.pc gives --cflags '${cflags}' and --libs '${libs}'")
+  endif()
+  pkg_config(flags --define-variable=prefix=${PREFIX} --cflags --libs)
+else()
+  pkg_config(flags --cflags --libs)
+endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 message(STATUS "pkg-config: ${flags}")
 
@@ -12,8 +49,27 @@ foreach(pair "${C_COMPILER};consumer.c" "${CXX_COMPILER};consumer.cpp")
   list(GET pair 0 compiler)
   list(GET pair 1 source)
   set(program "${WORK_DIR}/${source}.out")
-  execute_process(COMMAND "${compiler}" "${SOURCE_DIR}/${source}" ${flags} -o "${program}"
-    COMMAND_ERROR_IS_FATAL ANY)
+  # The header's path from the dependency list, the library's from the
+  # linker's trace of the files it opened.
+  execute_process(COMMAND "${compiler}" "${SOURCE_DIR}/${source}" ${flags} -MD -MF "${program}.d"
+      -Wl,--trace -o "${program}"
+    OUTPUT_VARIABLE trace COMMAND_ERROR_IS_FATAL ANY)
+  file(READ "${program}.d" deps)
+  string(REGEX MATCHALL "[^ \\\n]*greeting\\.h" headers "${deps}")
+  string(REGEX MATCHALL "[^\n]*libgreeting\\.so" libraries "${trace}")
+  foreach(pair "headers;${PREFIX}/include/greeting.h" "libraries;${PREFIX}/${LIBDIR}/libgreeting.so")
+    list(GET pair 0 kind)
+    list(GET pair 1 wanted)
+    file(REAL_PATH "${wanted}" wanted)
+    set(used "")
+    foreach(file IN LISTS ${kind})
+      file(REAL_PATH "${file}" file)
+      list(APPEND used "${file}")
+    endforeach()
+    if(NOT used STREQUAL wanted)
+      message(FATAL_ERROR "${source} was built with ${kind} '${used}', not ${wanted}")
+    endif()
+  endforeach()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${PREFIX}/${LIBDIR}" "${program}"
     OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT out STREQUAL "Hello, World! -2147483648\n")
