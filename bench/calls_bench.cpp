@@ -1,7 +1,8 @@
-// Per-call cost of the greeting library's functions, called as a linked C
+// Per-call time of the greeting library's functions, called as a linked C
 // caller calls them, and of Greeting against a plain C snprintf greeting
-// (named by --plain=<library>) in the same run. Prints the ratios and exits
-// 1 if one misses its limit.
+// (named by --plain=<library>) in the same run. Prints the time ratios for
+// reading only: a busy machine moves them, so the gate is the instruction
+// ratio that instructions.cpp checks.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -60,11 +61,7 @@ class Recorder : public benchmark::ConsoleReporter {
   std::map<std::string, double> nanoseconds;
 };
 
-struct Limit {
-  std::size_t length;
-  double most;  // of the plain C greeting's time
-};
-constexpr Limit kLimits[] = {{5, 0.20}, {300, 0.10}};
+constexpr std::size_t kLengths[] = {5, 300};
 
 std::string name_of(const char *which, std::size_t length) {
   return std::string("greet/") + which + "_" + std::to_string(length);
@@ -104,15 +101,12 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
 
-  std::printf("\n%-40s %7s %7s\n", "time ratio", "value", "limit");
-  bool all_met = true;
-  for (const Limit &l : kLimits) {
+  std::printf("\n%-40s %7s\n", "time ratio (not checked)", "value");
+  for (const std::size_t length : kLengths) {
     const double ratio =
-        recorder.nanoseconds[name_of("ours", l.length)] / recorder.nanoseconds[name_of("plain", l.length)];
-    const bool met = ratio <= l.most;
-    all_met = all_met && met;
-    const std::string what = "Greeting / plain C, " + std::to_string(l.length) + "-byte name";
-    std::printf("%-40s %7.3f %7.2f  %s\n", what.c_str(), ratio, l.most, met ? "met" : "MISSED");
+        recorder.nanoseconds[name_of("ours", length)] / recorder.nanoseconds[name_of("plain", length)];
+    const std::string what = "Greeting / plain C, " + std::to_string(length) + "-byte name";
+    std::printf("%-40s %7.3f\n", what.c_str(), ratio);
   }
-  return all_met ? 0 : 1;
+  return 0;
 }

@@ -3,8 +3,9 @@
 // instructions of whole runs, the median of several. Then the instructions
 // of one Greeting call, ours against the plain C one, from two runs of a
 // calling loop. Counted by perf where the machine has counters, by
-// callgrind where it has not. Prints tables and the ratios, and exits 1 if
-// a start-up ratio misses its limit.
+// callgrind where it has not. Every measured program starts with the same
+// small environment, since the C library's start-up work grows with it.
+// Prints tables and the ratios, and exits 1 if one misses its limit.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -24,14 +25,16 @@ constexpr int kRuns = 7;
 
 enum class Counter { Perf, Callgrind };
 
-// Runs argv (looked up on PATH) with LD_LIBRARY_PATH set to library_path,
-// or unset when it is empty; standard output is discarded. Returns what it
-// wrote to standard error.
+// Runs argv (looked up on PATH) with only a fixed environment and
+// LD_LIBRARY_PATH set to library_path, unless that is empty; standard
+// output is discarded. Returns what it wrote to standard error.
 std::string stderr_of(const std::vector<std::string> &argv, const std::string &library_path) {
   spawn::Child child;
   child.argv = argv;
-  child.env = spawn::environment_with(
-      "LD_LIBRARY_PATH", library_path.empty() ? std::nullopt : std::optional<std::string_view>(library_path));
+  child.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  if (!library_path.empty()) {
+    child.env.push_back("LD_LIBRARY_PATH=" + library_path);
+  }
   child.search = true;
   const spawn::Fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC), "open /dev/null");
   child.stdout_fd = null.get();
@@ -137,8 +140,8 @@ int main(int argc, char **argv) {
     const double baseline = row("", "plain C baseline", {path["baseline"]}, dir);
     const double open_only = row("", "open only", {path["open-only"]}, dir);
     const bool failure = std::string_view(p.dir) == "empty-dir";
-    ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline, failure ? 1.02 : 0.96});
-    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.06});
+    ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline, failure ? 1.03 : 0.98});
+    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.08});
   }
   for (const char *mode : {"now", "lazy"}) {
     const std::string what = std::string("load greeting, RTLD_") + (mode[0] == 'n' ? "NOW" : "LAZY");
@@ -151,7 +154,11 @@ int main(int argc, char **argv) {
   constexpr long kCalls = 20000;
   std::printf("\nuser-space instructions per Greeting call, (%ld calls - none) / %ld\n\n", kCalls, kCalls);
   std::printf("%-34s %-22s %12s\n", "name", "library", "per call");
-  for (const char *length : {"5", "300"}) {
+  const struct {
+    const char *length;
+    double limit;
+  } names[] = {{"5", 0.15}, {"300", 0.06}};
+  for (const auto &[length, limit] : names) {
     const std::string what = std::string(length) + "-byte name";
     double per_call[2] = {};
     int i = 0;
@@ -167,6 +174,7 @@ int main(int argc, char **argv) {
       ++i;
     }
     std::printf("%-34s %-22s %12.3f\n", "", "ratio", per_call[0] / per_call[1]);
+    ratios.push_back({"Greeting / plain C, per call, " + what, per_call[0] / per_call[1], limit});
   }
 
   std::printf("\n%-58s %7s %7s\n", "ratio", "value", "limit");

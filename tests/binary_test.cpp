@@ -141,17 +141,12 @@ TEST(Binaries, CliIsPositionIndependent) {
 }
 
 // Under -z now every import is a symbol search before main on every run:
-// cli imports only what it calls, and the C runtime's own. Where the
-// compiler fortifies open, it is __open_2.
+// cli imports only what it calls, and the C runtime's own.
 TEST(Binaries, CliImportsOnlyWhatItCalls) {
-  std::set<std::string> imports = test::imports(build::kCli);
-  if (imports.erase("__open_2") == 1) {
-    imports.insert("open");
-  }
-  EXPECT_EQ(imports,
+  EXPECT_EQ(test::imports(build::kCli),
             (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
-                                   "dlerror", "dlinfo", "dlopen", "dlsym", "fcntl", "fflush", "ferror",
-                                   "open", "poll", "stdout", "strerror", "strlen", "writev"}));
+                                   "dlerror", "dlinfo", "dlopen", "dlsym", "fflush", "strerror", "strlen",
+                                   "syscall"}));
 }
 
 // cli builds its lines in a stack buffer: -fstack-protector-strong guards

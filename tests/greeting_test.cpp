@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -83,12 +85,7 @@ TEST_P(Greetings, StoresTheTextCutAt255Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Greetings,
-    ::testing::Values(Name{"World", "World", "Hello, World!"}, Name{"Empty", "", "Hello, !"},
-                      Name{"Fits247", repeat(247), "Hello, " + repeat(247) + "!"},
-                      Name{"LosesBang248", repeat(248), "Hello, " + repeat(248)},
-                      Name{"Cut300", repeat(300), "Hello, " + repeat(248)},
-                      Name{"Cut249", repeat(249), "Hello, " + repeat(248)},
-                      Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
+    ::testing::Values(Name{"World", "World", "Hello, World!"}, Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
                       Name{"Backslashes", "\\n\\0\\", "Hello, \\n\\0\\!"},
                       Name{"EveryByteButNul", kAllBytes, "Hello, " + kAllBytes.substr(0, 248)},
                       Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)},
@@ -96,10 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Name{"Null", "", "Hello, (null)!", true}),
     [](const auto &info) { return std::string(info.param.label); });
 
-TEST_F(GreetingLibrary, TextsAre8BytesLongerThanTheName) {
-  EXPECT_EQ(std::strlen(greeting_("World")), 13U);
-  EXPECT_EQ(std::strlen(greeting_("")), 8U);
-  EXPECT_EQ(std::strlen(greeting_(repeat(247).c_str())), 255U);
+// For every name length from 0 to 300: the text snprintf gives, cut at 255
+// bytes, with the NUL right after it.
+TEST_F(GreetingLibrary, MatchesSnprintfForEveryLengthUpTo300) {
+  for (std::size_t n = 0; n <= 300; ++n) {
+    const std::string name = repeat(n);
+    char expected[256];
+    static_cast<void>(std::snprintf(expected, sizeof expected, "Hello, %s!", name.c_str()));
+    const char *const text = greeting_(name.c_str());
+    ASSERT_STREQ(text, expected) << n << "-byte name";
+    ASSERT_EQ(std::strlen(text), std::min<std::size_t>(n + 8, 255)) << n << "-byte name";
+  }
 }
 
 TEST_F(GreetingLibrary, EveryCallSharesOneBuffer) {

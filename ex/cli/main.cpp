@@ -5,7 +5,6 @@
 // the lines already out survive whatever a later call does; how a line
 // leaves, and what a failed write does, is in output.cpp.
 #include <dlfcn.h>
-#include <link.h>
 
 #include <charconv>
 #include <cstddef>
@@ -59,11 +58,10 @@ int fail(std::string_view what, const char *why) {
 
 // A name that resolves to address 0 (an absolute symbol, say) is no
 // function: reported as a missing one is, in the loader's style, since the
-// loader itself finds nothing wrong with it.
-int fail_null_function(void *lib, const char *symbol) {
-  link_map *map = nullptr;
-  const char *file = ::dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 ? map->l_name : kLibrary;
-  iovec line[] = {output::piece(kNotFound), output::piece(file), output::piece(": null function address: "),
+// loader itself finds nothing wrong with it. The library is named as it was
+// opened; the loader's search decided which file that is.
+int fail_null_function(const char *symbol) {
+  iovec line[] = {output::piece(kNotFound), output::piece(kLibrary), output::piece(": null function address: "),
                   output::piece(symbol), output::piece("\n")};
   static_cast<void>(output::put(line));
   return 1;
@@ -101,7 +99,7 @@ int main() {
       return fail(kNotFound, why);
     }
     if (sym == nullptr) {
-      return fail_null_function(lib, kOperations[i].symbol);
+      return fail_null_function(kOperations[i].symbol);
     }
     ops[i] = reinterpret_cast<Op>(sym);
   }

@@ -31,7 +31,7 @@ bool put(std::span<iovec> parts);
 
 // Brings out what a library wrote through the C library's streams, so that
 // it stands before the line that follows. False, with the line on standard
-// error, if standard output would not take it.
+// error, if a stream would not take it.
 bool flush_library_output();
 
 }  // namespace output

@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,79 @@ TEST_F(Installed, DefaultLibraryFindsGreetingInTheFolderAbove) {
   ASSERT_NE(::dladdr(::dlsym(lib, "Add"), &where), 0);
   EXPECT_EQ(fs::canonical(where.dli_fname), fs::canonical(lib_ / "libgreeting.so.1.0.0"));
   ::dlclose(lib);
+}
+
+std::string contents(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A machine-readable copyright file: its paragraphs, each a map of field to
+// value, continuation lines unfolded (" ." is an empty line).
+using Paragraph = std::map<std::string, std::string>;
+std::vector<Paragraph> paragraphs_of(const std::string &text) {
+  std::vector<Paragraph> paragraphs(1);
+  std::string field;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) {
+      paragraphs.emplace_back();
+    } else if (line.front() == ' ') {
+      std::string &value = paragraphs.back()[field];
+      value += '\n';
+      if (line != " .") {
+        value.append(line, 1);
+      }
+    } else {
+      const auto colon = line.find(':');
+      field = line.substr(0, colon);
+      paragraphs.back()[field] = colon + 1 < line.size() ? line.substr(colon + 2) : "";
+    }
+  }
+  std::erase_if(paragraphs, [](const Paragraph &p) { return p.empty(); });
+  return paragraphs;
+}
+
+// Every package's copyright file follows the Debian format, and each
+// licence it names has its full text, the same as LICENSE's.
+TEST_F(Installed, CopyrightFilesGiveEveryLicenceInFull) {
+  const std::string license = contents(from_environment("VELK_LICENSE"));
+  ASSERT_FALSE(license.empty()) << "VELK_LICENSE names the project's LICENSE";
+  int files = 0;
+  for (const auto &doc : fs::directory_iterator(root_ / "share/doc")) {
+    const fs::path copyright = doc.path() / "copyright";
+    ASSERT_TRUE(fs::is_regular_file(copyright)) << copyright;
+    ++files;
+    const std::vector<Paragraph> paragraphs = paragraphs_of(contents(copyright));
+    ASSERT_FALSE(paragraphs.empty()) << copyright;
+    EXPECT_EQ(paragraphs[0].at("Format").substr(0, paragraphs[0].at("Format").find('\n')),
+              "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        << copyright;
+    std::map<std::string, std::string> texts;  // licence name: its text
+    std::vector<std::string> named;
+    for (const Paragraph &p : paragraphs) {
+      if (!p.contains("License")) {
+        continue;
+      }
+      const std::string &value = p.at("License");
+      const auto newline = value.find('\n');
+      const std::string name = value.substr(0, newline);
+      if (p.contains("Files")) {
+        named.push_back(name);
+        EXPECT_TRUE(p.contains("Copyright")) << copyright << ": Files " << p.at("Files");
+      }
+      if (newline != std::string::npos) {
+        texts[name] = value.substr(newline + 1);
+      }
+    }
+    EXPECT_FALSE(named.empty()) << copyright << " has no Files paragraph";
+    for (const std::string &name : named) {
+      ASSERT_TRUE(texts.contains(name)) << copyright << " lacks the text of " << name;
+      EXPECT_NE(license.find(texts[name] + "\n"), std::string::npos)
+          << copyright << ": the text of " << name << " is not LICENSE's";
+    }
+  }
+  EXPECT_EQ(files, 3) << "one copyright file per package";
 }
 
 }  // namespace
