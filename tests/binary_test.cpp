@@ -145,7 +145,7 @@ TEST(Binaries, CliIsPositionIndependent) {
 TEST(Binaries, CliImportsOnlyWhatItCalls) {
   EXPECT_EQ(test::imports(build::kCli),
             (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
-                                   "dlerror", "dlinfo", "dlopen", "dlsym", "fflush", "strerror", "strlen",
+                                   "dlerror", "dlopen", "dlsym", "fflush", "strerror", "strlen",
                                    "syscall"}));
 }
 

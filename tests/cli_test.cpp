@@ -222,9 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A name that resolves to address 0 is no function: one line, in the
 // loader's style, before any call (the other three trap if called).
 TEST(Cli, NullFunctionIsReportedNotCalled) {
-  const std::string file = library_in(fixture_dir("null_divide"));
   const test::Outcome o = run_cli(fixture_dir("null_divide"));
-  EXPECT_EQ(o.out, std::string(kNotFound) + file + ": null function address: Divide\n");
+  EXPECT_EQ(o.out, std::string(kNotFound) + "libvelk.so: null function address: Divide\n");
   EXPECT_TRUE(ended_as(o, exited(1)));
 }
 
