@@ -158,7 +158,8 @@ int main(int argc, char **argv) {
     const char *length;
     double limit;
   } names[] = {{"5", 0.15}, {"300", 0.06}};
-  for (const auto &[length, limit] : names) {
+  for (const auto &name : names) {
+    const char *const length = name.length;
     const std::string what = std::string(length) + "-byte name";
     double per_call[2] = {};
     int i = 0;
@@ -174,7 +175,7 @@ int main(int argc, char **argv) {
       ++i;
     }
     std::printf("%-34s %-22s %12.3f\n", "", "ratio", per_call[0] / per_call[1]);
-    ratios.push_back({"Greeting / plain C, per call, " + what, per_call[0] / per_call[1], limit});
+    ratios.push_back({"Greeting / plain C, per call, " + what, per_call[0] / per_call[1], name.limit});
   }
 
   std::printf("\n%-58s %7s %7s\n", "ratio", "value", "limit");

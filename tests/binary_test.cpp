@@ -119,8 +119,8 @@ TEST_P(Hardened, EverySourceIsCompiledWithStackClashProtectionAndFortification) 
     // CMake writes each entry's command before its file.
     const auto entry = commands.rfind("\"command\":", at);
     const std::string command = commands.substr(entry, at - entry);
-    for (const char *flag : {"-fstack-clash-protection", "-D_FORTIFY_SOURCE=3", "-fstack-protector-strong",
-                             "-fcf-protection"}) {
+    for (const char *flag :
+         {"-fstack-clash-protection", "-D_FORTIFY_SOURCE=3", "-fstack-protector-strong", "-fcf-protection"}) {
       EXPECT_TRUE(has(command, flag)) << source << " lacks " << flag;
     }
   }
@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shipped, Hardened,
     ::testing::Values(
         Shipped{"cli", std::string(build::kCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
-        Shipped{"velk_cli", std::string(build::kInstalledCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
+        Shipped{
+            "velk_cli", std::string(build::kInstalledCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
         Shipped{"greeting", std::string(build::kGreeting), {"greeting/greeting.cpp"}, "Greeting"},
         Shipped{"velk", kVelk, {"ex/velk/velk.cpp"}, "Divide"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -143,10 +144,10 @@ TEST(Binaries, CliIsPositionIndependent) {
 // Under -z now every import is a symbol search before main on every run:
 // cli imports only what it calls, and the C runtime's own.
 TEST(Binaries, CliImportsOnlyWhatItCalls) {
-  EXPECT_EQ(test::imports(build::kCli),
-            (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
-                                   "dlerror", "dlopen", "dlsym", "fflush", "strerror", "strlen",
-                                   "syscall"}));
+  EXPECT_EQ(
+      test::imports(build::kCli),
+      (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
+                             "dlerror", "dlopen", "dlsym", "fflush", "strerror", "strlen", "syscall"}));
 }
 
 // cli builds its lines in a stack buffer: -fstack-protector-strong guards

@@ -203,20 +203,19 @@ TEST_P(UnusableLibrary, GetsOneLineWithTheLoadersText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableLibrary,
-    ::testing::Values(Unusable{.name = "NoneOnThePath", .absent = true, .search_goes_on = true},
-                      Unusable{.name = "EmptyFile"},
-                      // Longer than an ELF header, so it is judged by its content.
-                      Unusable{.name = "TextFile", .bytes = std::string(200, 'x') + "\nnot a shared object\n"},
-                      Unusable{.name = "Elf32", .bytes = elf32_header(), .search_goes_on = true},
-                      Unusable{.name = "Directory", .directory = true},
-                      Unusable{.name = "UnresolvedReference",
-                               .fixture = "unresolved",
-                               .unresolved = "fixture_defined_nowhere"},
-                      // A symbol name of 6000 bytes: the line carries it whole.
-                      Unusable{.name = "UnresolvedLongName",
-                               .fixture = "long_reference",
-                               .unresolved = "fixture_longlonglong"},
-                      Unusable{.name = "MissingFunction", .fixture = "missing_divide", .missing = "Divide"}),
+    ::testing::Values(
+        Unusable{.name = "NoneOnThePath", .absent = true, .search_goes_on = true},
+        Unusable{.name = "EmptyFile"},
+        // Longer than an ELF header, so it is judged by its content.
+        Unusable{.name = "TextFile", .bytes = std::string(200, 'x') + "\nnot a shared object\n"},
+        Unusable{.name = "Elf32", .bytes = elf32_header(), .search_goes_on = true},
+        Unusable{.name = "Directory", .directory = true},
+        Unusable{
+            .name = "UnresolvedReference", .fixture = "unresolved", .unresolved = "fixture_defined_nowhere"},
+        // A symbol name of 6000 bytes: the line carries it whole.
+        Unusable{
+            .name = "UnresolvedLongName", .fixture = "long_reference", .unresolved = "fixture_longlonglong"},
+        Unusable{.name = "MissingFunction", .fixture = "missing_divide", .missing = "Divide"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A name that resolves to address 0 is no function: one line, in the
@@ -302,13 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                   exited(1),
                   ENOSPC,
                   true},
-        WriteCase{"ClosedStandardInput",
-                  "opens_log",
-                  {.stdin_closed = true},
-                  four_lines,
-                  exited(0),
-                  0,
-                  true},
+        WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, true},
         WriteCase{"ReaderGoneSigpipeIgnored",
                   "crash_third",
                   {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
@@ -346,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                   exited(0),
                   0},
         WriteCase{"SlowPipe", "all_four", {.sink = Sink::SlowPipe}, four_lines, exited(0), 0},
-        WriteCase{"SlowNonBlockingPipe", "all_four", {.sink = Sink::SlowNonBlockingPipe}, four_lines, exited(0), 0},
+        WriteCase{
+            "SlowNonBlockingPipe", "all_four", {.sink = Sink::SlowNonBlockingPipe}, four_lines, exited(0), 0},
         WriteCase{
             "SlowPipeLongText", "long_reference", {.sink = Sink::SlowPipe}, long_failure_line, exited(1), 0},
         WriteCase{"SlowNonBlockingPipeLongText",
@@ -363,9 +357,14 @@ INSTANTIATE_TEST_SUITE_P(
                   exited(1),
                   ENOSPC},
         // The failure lines go the same way as the result lines.
-        WriteCase{"DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
         WriteCase{
-            "DevFullMissingFunctionLine", "missing_divide", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC}),
+            "DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
+        WriteCase{"DevFullMissingFunctionLine",
+                  "missing_divide",
+                  {.sink = Sink::DevFull},
+                  nothing,
+                  exited(1),
+                  ENOSPC}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every line leaves in one write, so that lines of jobs sharing a pipe

@@ -85,7 +85,8 @@ TEST_P(Greetings, StoresTheTextCutAt255Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Greetings,
-    ::testing::Values(Name{"World", "World", "Hello, World!"}, Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
+    ::testing::Values(Name{"World", "World", "Hello, World!"},
+                      Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
                       Name{"Backslashes", "\\n\\0\\", "Hello, \\n\\0\\!"},
                       Name{"EveryByteButNul", kAllBytes, "Hello, " + kAllBytes.substr(0, 248)},
                       Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)},

@@ -61,8 +61,8 @@ int fail(std::string_view what, const char *why) {
 // loader itself finds nothing wrong with it. The library is named as it was
 // opened; the loader's search decided which file that is.
 int fail_null_function(const char *symbol) {
-  iovec line[] = {output::piece(kNotFound), output::piece(kLibrary), output::piece(": null function address: "),
-                  output::piece(symbol), output::piece("\n")};
+  iovec line[] = {output::piece(kNotFound), output::piece(kLibrary),
+                  output::piece(": null function address: "), output::piece(symbol), output::piece("\n")};
   static_cast<void>(output::put(line));
   return 1;
 }
@@ -70,8 +70,8 @@ int fail_null_function(const char *symbol) {
 bool print_result(const Operation &op, std::int64_t result) {
   char digits[20];  // "-9223372036854775808"
   const char *const end = std::to_chars(digits, digits + sizeof digits, result).ptr;
-  iovec line[] = {output::piece(op.prefix),
-                  output::piece({digits, static_cast<std::size_t>(end - digits)}), output::piece("\n")};
+  iovec line[] = {output::piece(op.prefix), output::piece({digits, static_cast<std::size_t>(end - digits)}),
+                  output::piece("\n")};
   return output::put(line);
 }
 

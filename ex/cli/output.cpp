@@ -51,17 +51,17 @@ void report_write_failure(int error) {
 
 }  // namespace
 
-bool reserve_standard_descriptors() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::syscall(SYS_fcntl, fd, F_GETFD) != -1 || errno != EBADF) {
-      continue;
-    }
-    // The lowest free descriptor is fd itself, the ones below being open.
-    if (::syscall(SYS_open, "/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd) {
-      return false;
-    }
+// Fills fd with /dev/null when it is closed.
+static bool reserve(int fd) {
+  if (::syscall(SYS_fcntl, fd, F_GETFD) != -1 || errno != EBADF) {
+    return true;
   }
-  return true;
+  // The lowest free descriptor is fd itself, the ones below being open.
+  return ::syscall(SYS_open, "/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
+}
+
+bool reserve_standard_descriptors() {
+  return reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO);
 }
 
 bool write_whole(int fd, std::span<iovec> parts) {

@@ -45,9 +45,10 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   for (const fs::path &file :
        {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0",
-        lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc", lib_ / "cmake/greeting/greetingConfig.cmake",
-        lib_ / "cmake/greeting/greetingConfigVersion.cmake", lib_ / "cmake/greeting/greetingTargets.cmake",
-        root_ / "share/man/man1/velk-cli.1.gz", root_ / "share/man/man3/greeting.3.gz"}) {
+        lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc",
+        lib_ / "cmake/greeting/greetingConfig.cmake", lib_ / "cmake/greeting/greetingConfigVersion.cmake",
+        lib_ / "cmake/greeting/greetingTargets.cmake", root_ / "share/man/man1/velk-cli.1.gz",
+        root_ / "share/man/man3/greeting.3.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
   // The name cli is another program's on Debian; the plugin stays out of
@@ -67,7 +68,7 @@ fs::path moved_copy(const fs::path &root) {
   if (::mkdtemp(pattern.data()) == nullptr) {
     return {};
   }
-  const fs::path to = fs::path(pattern) / "elsewhere";
+  fs::path to = fs::path(pattern) / "elsewhere";
   fs::copy(root, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   return to;
 }
@@ -85,8 +86,9 @@ TEST_F(Installed, CliRunsWithNoEnvironmentFromWhereverTheTreeIs) {
 
 // LD_LIBRARY_PATH comes before velk-cli's own run path.
 TEST_F(Installed, LibraryPathStillChoosesTheLibrary) {
-  const test::Outcome o = test::run((root_ / "bin/velk-cli").string(),
-                                    std::string(build::kFixtures) + "/wide_negative", {.empty_environment = true});
+  const test::Outcome o =
+      test::run((root_ / "bin/velk-cli").string(), std::string(build::kFixtures) + "/wide_negative",
+                {.empty_environment = true});
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "Add(10, 5) = -9223372036854775808");
   EXPECT_TRUE(test::ended_as(o, test::exited(0)));
 }

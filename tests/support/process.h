@@ -36,12 +36,12 @@ std::string_view name_of(Sink sink);
 inline void PrintTo(Sink sink, std::ostream *os) { *os << name_of(sink); }
 
 struct Options {
-  std::vector<std::string> args;  // after argv[0], which is the program
-  Sink sink = Sink::File;         // standard output
-  Sink err_sink = Sink::File;     // standard error
-  bool stdin_closed = false;      // otherwise the child shares ours
-  std::vector<std::string> env;   // NAME=value, added to the environment
-  bool empty_environment = false; // start from no environment rather than ours
+  std::vector<std::string> args;     // after argv[0], which is the program
+  Sink sink = Sink::File;            // standard output
+  Sink err_sink = Sink::File;        // standard error
+  bool stdin_closed = false;         // otherwise the child shares ours
+  std::vector<std::string> env;      // NAME=value, added to the environment
+  bool empty_environment = false;    // start from no environment rather than ours
   std::vector<int> ignored_signals;  // e.g. SIGPIPE, as some parents leave it
   rlim_t file_size_limit = RLIM_INFINITY;
 };

@@ -145,8 +145,8 @@ Started start(const Child &child) {
     err_write = Fd(ends[1], "pipe2");
   }
   const int child_err = child.stderr_fd != kCapture ? child.stderr_fd
-                        : err_write.get() >= 0     ? err_write.get()
-                                                   : started.err.get();
+                        : err_write.get() >= 0      ? err_write.get()
+                                                    : started.err.get();
   // Prepared before the fork: the child may not allocate.
   std::vector<std::string> argv_strings = child.argv;
   std::vector<std::string> env_strings = child.env;

@@ -53,7 +53,7 @@ struct Child {
   std::vector<std::string> argv;  // argv[0] is the program
   std::vector<std::string> env;
   int stdin_fd = kInherit;
-  int stdout_fd = -1;                // the child's standard output; -1 leaves it closed
+  int stdout_fd = -1;  // the child's standard output; -1 leaves it closed
   int stderr_fd = kCapture;
   bool search = false;               // look argv[0] up on PATH
   std::vector<int> ignored_signals;  // ignored in the child, as a parent may leave them
