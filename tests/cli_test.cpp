@@ -390,7 +390,10 @@ TEST_P(OneWritePerLine, CountsTheChildsWrites) {
   const test::Outcome o = test::run(std::string(build::kStrace), fixture_dir(w.fixture),
                                     {.args = {"-qq", "-e", "trace=write,writev", "-e", "signal=none", "-o",
                                               trace, "--", std::string(build::kCli)},
-                                     .sink = w.sink});
+                                     .sink = w.sink,
+                                     // LeakSanitizer, in a sanitized build, cannot work under
+                                     // ptrace and would say so on standard error.
+                                     .env = {"ASAN_OPTIONS=detect_leaks=0"}});
   ASSERT_TRUE(WIFEXITED(o.status)) << o.err;
   int counts[3] = {};
   std::istringstream lines(contents(trace));
