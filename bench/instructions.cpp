@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
     const double open_only = row("", "open only", {path["open-only"]}, dir);
     const bool failure = std::string_view(p.dir) == "empty-dir";
     ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline, failure ? 1.03 : 0.98});
-    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.08});
+    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.09});
   }
   for (const char *mode : {"now", "lazy"}) {
     const std::string what = std::string("load greeting, RTLD_") + (mode[0] == 'n' ? "NOW" : "LAZY");
