@@ -137,6 +137,14 @@ struct Sum {
 
 void PrintTo(const Sum &s, std::ostream *os) { *os << "Add(" << s.a << ", " << s.b << ")"; }
 
+// "Add_10_5", "Add_minus3_1": the operands, by value.
+std::string sum_name(const Sum &s) {
+  const auto number = [](std::int32_t v) {
+    return v < 0 ? "minus" + std::to_string(-static_cast<std::int64_t>(v)) : std::to_string(v);
+  };
+  return "Add_" + number(s.a) + "_" + number(s.b);
+}
+
 class Sums : public GreetingLibrary, public ::testing::WithParamInterface<Sum> {};
 
 TEST_P(Sums, WrapsModulo2To32) { EXPECT_EQ(add_(GetParam().a, GetParam().b), GetParam().sum); }
@@ -144,6 +152,7 @@ TEST_P(Sums, WrapsModulo2To32) { EXPECT_EQ(add_(GetParam().a, GetParam().b), Get
 INSTANTIATE_TEST_SUITE_P(Add, Sums,
                          ::testing::Values(Sum{10, 5, 15}, Sum{-3, 1, -2}, Sum{INT32_MAX, 1, INT32_MIN},
                                            Sum{INT32_MIN, -1, INT32_MAX}, Sum{INT32_MIN, INT32_MIN, 0},
-                                           Sum{INT32_MAX, INT32_MAX, -2}));
+                                           Sum{INT32_MAX, INT32_MAX, -2}),
+                         [](const auto &info) { return sum_name(info.param); });
 
 }  // namespace

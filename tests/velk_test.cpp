@@ -46,6 +46,20 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.op << "(" << c.a << ", " << c.b << ")"; }
 
+// "Divide_minus7_2", "Subtract_min_1": the operation and its operands.
+std::string case_name(const Case &c) {
+  const auto number = [](std::int64_t v) {
+    if (v == kMin) {
+      return std::string("min");
+    }
+    if (v == kMax) {
+      return std::string("max");
+    }
+    return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v);
+  };
+  return std::string(c.op) + "_" + number(c.a) + "_" + number(c.b);
+}
+
 class Arithmetic : public DefaultLibrary, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Arithmetic, WrapsAndNeverTraps) {
@@ -60,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Arithmetic,
                                            Case{"Divide", 10, 5, 2}, Case{"Divide", -7, 2, -3},
                                            Case{"Divide", 7, -2, -3}, Case{"Divide", 10, 0, 0},
                                            Case{"Divide", kMin, -1, kMin}, Case{"Divide", kMin, 1, kMin},
-                                           Case{"Divide", 9, -1, -9}));
+                                           Case{"Divide", 9, -1, -9}),
+                         [](const auto &info) { return case_name(info.param); });
 
 }  // namespace
