@@ -49,10 +49,8 @@ void report_write_failure(int error) {
   static_cast<void>(write_whole(STDERR_FILENO, line));
 }
 
-}  // namespace
-
 // Fills fd with /dev/null when it is closed.
-static bool reserve(int fd) {
+bool reserve(int fd) {
   if (::syscall(SYS_fcntl, fd, F_GETFD) != -1 || errno != EBADF) {
     return true;
   }
@@ -60,12 +58,16 @@ static bool reserve(int fd) {
   return ::syscall(SYS_open, "/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
 }
 
+}  // namespace
+
 bool reserve_standard_descriptors() {
   return reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO);
 }
 
 bool write_whole(int fd, std::span<iovec> parts) {
   static_assert(EAGAIN == EWOULDBLOCK);
+  // Empty parts go first, so that a write of nothing is never taken for a
+  // full device below.
   parts = drop_front(parts, 0);
   while (!parts.empty()) {
     const ssize_t n = ::syscall(SYS_writev, fd, parts.data(), static_cast<int>(parts.size()));
@@ -95,11 +97,10 @@ bool put(std::span<iovec> parts) {
 }
 
 bool flush_library_output() {
-  // Standard output's stream alone: standard error's is unbuffered, and a
-  // stream the library opened for itself goes to its own file, so neither
-  // can stand out of place among the lines; and a failure here is then
-  // surely one of standard output. (Flushing every stream would also cost
-  // the start-up benchmark more than its limits allow.)
+  // Every output stream: standard output's is the one that shares the
+  // lines' descriptor, but a stream the library opened on it itself would
+  // too. A stream that fails to flush is reported as standard output, the
+  // only one cli knows of.
   if (std::fflush(nullptr) == 0) {
     return true;
   }
