@@ -132,21 +132,19 @@ Started start(const Child &child) {
   // A file would be cut by the child's file size limit too; a pipe is not,
   // and holds the little that the tests write there.
   Fd err_write;
-  if (child.stderr_fd != kCapture) {
-    // The caller's own descriptor, or none.
-  } else if (child.file_size_limit == RLIM_INFINITY) {
+  int child_err = child.stderr_fd;
+  if (child.stderr_fd == kCapture && child.file_size_limit == RLIM_INFINITY) {
     started.err = Fd(::memfd_create("stderr", MFD_CLOEXEC), "memfd_create");
-  } else {
+    child_err = started.err.get();
+  } else if (child.stderr_fd == kCapture) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
       fail("pipe2");
     }
     started.err = Fd(ends[0], "pipe2");
     err_write = Fd(ends[1], "pipe2");
+    child_err = err_write.get();
   }
-  const int child_err = child.stderr_fd != kCapture ? child.stderr_fd
-                        : err_write.get() >= 0      ? err_write.get()
-                                                    : started.err.get();
   // Prepared before the fork: the child may not allocate.
   std::vector<std::string> argv_strings = child.argv;
   std::vector<std::string> env_strings = child.env;
