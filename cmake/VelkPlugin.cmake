@@ -1,0 +1,108 @@
+# The build functions of the plugin kit, for velk-cli's libvelk.so; see
+# velk-plugin(7). Used by this project's own default plugin, and installed
+# with the CMake package velk, which defines velk::plugin (the header) and
+# velk::cli (the program) before it includes this file.
+
+# velk_add_plugin(<target> <source>... [ENTRY_POINTS_FROM <library> <name>...])
+#
+# A MODULE library whose file is libvelk.so, with no soname, exporting the
+# four entry points of velk/plugin.h and nothing else. Its build fails when
+# a definition does not match its declaration (the missing-declaration
+# warnings are errors), when one of the four is not defined
+# (--require-defined), and when any other reference is left unresolved
+# (-z defs), so that velk-cli, which binds every reference at the open,
+# never meets such a library.
+#
+# Entry points that a library linked to the plugin defines instead are named
+# after ENTRY_POINTS_FROM, with that library first: --require-defined is not
+# satisfied by a definition in a shared library, so the plugin refers to
+# each of them instead. The link then fails when the library lacks one, and
+# the library stays needed under --as-needed.
+function(velk_add_plugin target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENTRY_POINTS_FROM")
+  set(defined Add Subtract Multiply Divide)
+  set(taken "")
+  if(arg_ENTRY_POINTS_FROM)
+    list(POP_FRONT arg_ENTRY_POINTS_FROM library)
+    set(taken ${arg_ENTRY_POINTS_FROM})
+    foreach(name IN LISTS taken)
+      if(NOT name IN_LIST defined)
+        message(FATAL_ERROR "velk_add_plugin: ${name} is not an entry point")
+      endif()
+    endforeach()
+    list(REMOVE_ITEM defined ${taken})
+  endif()
+  add_library(${target} MODULE ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE velk::plugin)
+
+  # The export map: what the plugin defines is global, all else local.
+  set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+  set(globals "")
+  if(defined)
+    list(JOIN defined ";\n    " globals)
+    set(globals "  global:\n    ${globals};\n")
+  endif()
+  file(CONFIGURE OUTPUT "${map}" CONTENT "{\n${globals}  local:\n    *;\n};\n")
+  set(required "")
+  foreach(name IN LISTS defined)
+    list(APPEND required "LINKER:--require-defined=${name}")
+  endforeach()
+  target_link_options(${target} PRIVATE LINKER:-z,defs "LINKER:--version-script=${map}" ${required})
+
+  if(taken)
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    set(extension cpp)
+    if(C IN_LIST languages)
+      set(extension c)
+    endif()
+    list(JOIN taken "(void);\nvoid " declarations)
+    list(JOIN taken ", " addresses)
+    set(references "${CMAKE_CURRENT_BINARY_DIR}/${target}_entry_points.${extension}")
+    file(CONFIGURE OUTPUT "${references}" CONTENT "/* The entry points that ${library} defines for ${target}. */
+#ifdef __cplusplus
+extern \"C\" {
+#endif
+void ${declarations}(void);
+#ifdef __cplusplus
+}
+#endif
+static void (*const entry_points[])(void) __attribute__((used)) = {${addresses}};
+")
+    target_sources(${target} PRIVATE "${references}")
+    target_link_libraries(${target} PRIVATE ${library})
+  endif()
+
+  # clang warns of a C++ function with no declaration under the C name.
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:C>:-Werror=missing-prototypes>
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror=missing-declarations>
+    $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Werror=missing-prototypes>)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "lib"
+    OUTPUT_NAME velk
+    SUFFIX ".so"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${map}")
+endfunction()
+
+# velk_add_plugin_test(<target> [EXPECT <file>])
+#
+# A test named <target> that runs velk::cli with the plugin's folder first
+# on LD_LIBRARY_PATH. It passes when the program exits 0 after its four
+# lines, the file the loader opened as libvelk.so is the plugin's (not
+# another one along the search path, such as an installed default, which
+# would print its own lines just as well), and, with EXPECT, the lines are
+# those of file (relative to the calling folder).
+function(velk_add_plugin_test target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT" "")
+  set(expect "")
+  if(DEFINED arg_EXPECT)
+    get_filename_component(expect "${arg_EXPECT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(expect "-DEXPECT=${expect}")
+  endif()
+  add_test(NAME ${target}
+    COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:velk::cli> -DPLUGIN=$<TARGET_FILE:${target}> ${expect}
+      -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VelkPluginTest.cmake")
+endfunction()

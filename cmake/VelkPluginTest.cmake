@@ -1,0 +1,41 @@
+# Run by the test of velk_add_plugin_test: runs CLI with the folder of
+# PLUGIN first on LD_LIBRARY_PATH and fails unless it exits 0 after four
+# lines, the loader opened PLUGIN itself as libvelk.so, and, with EXPECT,
+# the lines are that file's.
+cmake_policy(VERSION 3.25)
+get_filename_component(dir "${PLUGIN}" DIRECTORY)
+set(path "${dir}")
+if(NOT "$ENV{LD_LIBRARY_PATH}" STREQUAL "")
+  string(APPEND path ":$ENV{LD_LIBRARY_PATH}")
+endif()
+# The loader's search, traced on standard error: each file it tries, in
+# order, and the last one named libvelk.so is the one it opened.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_DEBUG_OUTPUT "LD_LIBRARY_PATH=${path}" LD_DEBUG=libs
+    "${CLI}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE trace)
+string(REGEX MATCHALL "trying file=[^\n]*/libvelk\\.so\n" tried "${trace}")
+list(POP_BACK tried opened)
+string(REGEX REPLACE "^trying file=(.*)\n$" "\\1" opened "${opened}")
+message(STATUS "${CLI} opened '${opened}' and printed:\n${out}")
+
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${CLI} exited ${rc}")
+endif()
+file(REAL_PATH "${PLUGIN}" plugin)
+if(opened STREQUAL "" OR NOT EXISTS "${opened}")
+  message(FATAL_ERROR "the loader's trace names no libvelk.so it opened:\n${trace}")
+endif()
+file(REAL_PATH "${opened}" opened)
+if(NOT opened STREQUAL plugin)
+  message(FATAL_ERROR "the loader opened ${opened}, not ${plugin}")
+endif()
+set(number "-?[0-9]+")
+if(NOT out MATCHES "^Add\\(10, 5\\) = ${number}\nSubtract\\(10, 5\\) = ${number}\nMultiply\\(10, 5\\) = ${number}\nDivide\\(10, 5\\) = ${number}\n$")
+  message(FATAL_ERROR "the output is not the four lines of Add, Subtract, Multiply and Divide")
+endif()
+if(DEFINED EXPECT)
+  file(READ "${EXPECT}" expected)
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "the lines are not those of ${EXPECT}:\n${expected}")
+  endif()
+endif()
