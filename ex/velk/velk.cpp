@@ -1,5 +1,7 @@
 // The default libvelk.so. Add is not defined here: it comes from libgreeting,
 // which this library depends on, and dlsym on our handle searches it too.
+#include <velk/plugin.h>
+
 #include <cstdint>
 
 namespace {
@@ -8,19 +10,17 @@ namespace {
 constexpr std::int64_t wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 }  // namespace
 
-extern "C" {
-
-[[gnu::visibility("default")]] std::int64_t Subtract(std::int64_t a, std::int64_t b) {
+std::int64_t Subtract(std::int64_t a, std::int64_t b) {
   return wrap(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
 
-[[gnu::visibility("default")]] std::int64_t Multiply(std::int64_t a, std::int64_t b) {
+std::int64_t Multiply(std::int64_t a, std::int64_t b) {
   return wrap(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
 // Truncates toward zero. The two inputs that would trap in hardware get
 // defined results instead: x / 0 gives 0, and INT64_MIN / -1 wraps to INT64_MIN.
-[[gnu::visibility("default")]] std::int64_t Divide(std::int64_t a, std::int64_t b) {
+std::int64_t Divide(std::int64_t a, std::int64_t b) {
   if (b == 0) {
     return 0;
   }
@@ -29,5 +29,3 @@ extern "C" {
   }
   return a / b;
 }
-
-}  // extern "C"
