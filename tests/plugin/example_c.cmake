@@ -1,0 +1,15 @@
+cmake_policy(VERSION 3.25)
+# Builds the C example in SOURCE_DIR with its own Makefile in WORK_DIR, with
+# nothing but the velk-plugin.pc of the tree under PREFIX (library folder
+# LIBDIR) to find the header, and runs the tree's velk-cli against it with
+# the checks of velk_add_plugin_test (TEST_SCRIPT), the lines those of EXPECT.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "")
+execute_process(COMMAND make -C "${WORK_DIR}" -f "${SOURCE_DIR}/Makefile" "VPATH=${SOURCE_DIR}"
+    "CC=${C_COMPILER}" libvelk.so
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DCLI=${PREFIX}/bin/velk-cli" "-DPLUGIN=${WORK_DIR}/libvelk.so"
+    "-DEXPECT=${EXPECT}" -P "${TEST_SCRIPT}"
+  COMMAND_ERROR_IS_FATAL ANY)
