@@ -3,8 +3,8 @@ cmake_policy(VERSION 3.25)
 # exit status 1 and one line, on standard output, or on standard error when
 # STDOUT names a file that standard output goes to instead; and that this
 # line, with its varying parts written as PAGE writes them (LIBRARY_PATH as
-# "dir", NAME as "name", REASON as "reason"), is one of PAGE's lines as
-# GROFF renders it. With NEEDS_NO_LIBRARY, skipped when PROBE finds a
+# "dir", NAME as "name", LIBRARY as "library", REASON as "reason"), is one
+# of PAGE's lines as GROFF renders it. With NEEDS_NO_LIBRARY, skipped when PROBE finds a
 # libvelk.so with no help, since cli would then open that one.
 if(NEEDS_NO_LIBRARY)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}" "${PROBE}"
@@ -31,7 +31,7 @@ if(NOT rc EQUAL 1 OR NOT line MATCHES "^[^\n]+\n$")
 endif()
 string(REGEX REPLACE "\n$" "" line "${line}")
 string(REPLACE "${LIBRARY_PATH}" "dir" line "${line}")
-foreach(pair "NAME;name" "REASON;reason")
+foreach(pair "NAME;name" "LIBRARY;library" "REASON;reason")
   list(GET pair 0 variable)
   list(GET pair 1 placeholder)
   if(DEFINED ${variable})
