@@ -4,10 +4,8 @@
 
 #include <stdint.h>
 
-/* The library's version; its soname changes with the major version only. */
-#define GREETING_VERSION_MAJOR 1
-#define GREETING_VERSION_MINOR 0
-#define GREETING_VERSION_PATCH 0
+/* GREETING_VERSION_MAJOR, _MINOR and _PATCH: the library's version. */
+#include "greeting_version.h"
 
 /* Marks the library's interface; everything else in it stays hidden. */
 #if defined(__GNUC__)
