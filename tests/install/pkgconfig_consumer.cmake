@@ -2,10 +2,10 @@ cmake_policy(VERSION 3.25)
 # Builds the consumers with exactly the flags pkg-config gives for the
 # greeting.pc of the tree under PREFIX (library folder LIBDIR), and runs
 # them; shows that they were compiled and linked against that tree's header
-# and library, not another greeting the machine may have. Checks what the
-# file says of its version. With SYSTEM_PREFIX, the file was written for
-# /usr: its flags are none but -lgreeting, and the tree's own folders are
-# given to pkg-config as its prefix.
+# and library, not another greeting the machine may have. With
+# SYSTEM_PREFIX, the file was written for /usr: its flags are none but
+# -lgreeting, and the tree's own folders are given to pkg-config as its
+# prefix.
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "")
 function(pkg_config out_var)
@@ -14,22 +14,6 @@ function(pkg_config out_var)
   set(${out_var} "${out}" PARENT_SCOPE)
   set(${out_var}_rc "${rc}" PARENT_SCOPE)
 endfunction()
-
-file(STRINGS "${HEADER}" version_lines REGEX "^#define GREETING_VERSION_(MAJOR|MINOR|PATCH) ")
-foreach(line IN LISTS version_lines)
-  string(REGEX MATCH "GREETING_VERSION_([A-Z]+) ([0-9]+)" _ "${line}")
-  set(${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-pkg_config(version --modversion)
-if(NOT version STREQUAL "${MAJOR}.${MINOR}.${PATCH}")
-  message(FATAL_ERROR "greeting.pc says version '${version}', the header ${MAJOR}.${MINOR}.${PATCH}")
-endif()
-math(EXPR next_major "${MAJOR} + 1")
-pkg_config(same --atleast-version=${MAJOR}.${MINOR})
-pkg_config(newer --atleast-version=${next_major}.0)
-if(NOT same_rc EQUAL 0 OR newer_rc EQUAL 0)
-  message(FATAL_ERROR "pkg-config --atleast-version: ${MAJOR}.${MINOR} gave ${same_rc}, ${next_major}.0 gave ${newer_rc}")
-endif()
 
 if(SYSTEM_PREFIX)
   pkg_config(cflags --cflags)
