@@ -1,0 +1,115 @@
+cmake_policy(VERSION 3.25)
+# Checks velk-cli(1), PAGE, against what it describes: its example shows
+# the lines of FOUR_LINES, each failure line it gives is one that CLI
+# really writes and each that CLI writes is in it, and EXIT STATUS has an
+# item for every status of those runs. CLI runs (through EMULATOR, when
+# set) against the fixture libraries under FIXTURES and against a
+# libvelk.so made empty in WORK_DIR.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env GROFF_NO_SGR=1
+    "${GROFF}" -k -Kutf8 -mandoc -Tutf8 -P-cbou -rLL=5000n "${PAGE}"
+  OUTPUT_VARIABLE rendered COMMAND_ERROR_IS_FATAL ANY)
+# Lines without their indent, and without CMake's list characters.
+string(REGEX REPLACE "[];[]" "?" rendered "${rendered}")
+string(REGEX REPLACE "\n[ ]+" "\n" rendered "\n${rendered}")
+
+# The text of section NAME, from its heading to the next.
+function(section name out_var)
+  string(FIND "${rendered}" "\n${name}\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${PAGE} has no ${name} section")
+  endif()
+  string(SUBSTRING "${rendered}" ${start} -1 text)
+  string(LENGTH "\n${name}\n" skip)
+  string(SUBSTRING "${text}" ${skip} -1 text)
+  string(REGEX REPLACE "\n[A-Z][A-Z ]+\n.*" "" text "${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${FOUR_LINES}" four_lines)
+section(DESCRIPTION description)
+string(FIND "${description}" "\n${four_lines}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${PAGE}: DESCRIPTION does not show the four lines of ${FOUR_LINES}:\n${description}")
+endif()
+
+# The runs: what CLI writes, by kind of failure, and every exit status.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/empty")
+file(TOUCH "${WORK_DIR}/empty/libvelk.so")
+set(real_lines "")
+set(statuses "")
+foreach(run "all_four;${FIXTURES}/all_four;"
+    "open;${WORK_DIR}/empty;" "lookup;${FIXTURES}/missing_divide;" "null;${FIXTURES}/null_divide;"
+    "write;${FIXTURES}/all_four;/dev/full")
+  list(GET run 0 kind)
+  list(GET run 1 dir)
+  list(GET run 2 out_file)
+  set(out "")
+  set(to OUTPUT_VARIABLE out)
+  if(out_file)
+    set(to OUTPUT_FILE "${out_file}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${dir}" ${EMULATOR} "${CLI}"
+    ${to} ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "cli, ${kind}: ${status}")
+  endif()
+  list(APPEND statuses ${status})
+  if(NOT kind STREQUAL "all_four")
+    string(REGEX REPLACE "[];[]" "?" line "${out}${err}")
+    string(STRIP "${line}" line)
+    list(APPEND real_lines "${line}")
+    message(STATUS "${kind}: ${line} (status ${status})")
+  endif()
+endforeach()
+
+# The page's failure lines: in DIAGNOSTICS, those that start with a
+# character beyond ASCII (the words), cut at a closing quote; each <...>
+# stands for any text.
+section(DIAGNOSTICS diagnostics)
+string(REPLACE "\n" ";" diagnostics "${diagnostics}")
+list(FILTER diagnostics INCLUDE REGEX "^[^ -~]")
+set(page_lines "")
+set(page_patterns "")
+foreach(line IN LISTS diagnostics)
+  string(REGEX REPLACE "^‘" "" line "${line}")
+  string(REGEX REPLACE "’.*" "" line "${line}")
+  string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" pattern "${line}")
+  string(REGEX REPLACE "<[^>]*>" ".+" pattern "${pattern}")
+  list(APPEND page_lines "${line}")
+  list(APPEND page_patterns "^${pattern}$")
+endforeach()
+if(NOT page_patterns)
+  message(FATAL_ERROR "${PAGE}: DIAGNOSTICS shows no failure line")
+endif()
+
+foreach(line pattern IN ZIP_LISTS page_lines page_patterns)
+  set(matched ${real_lines})
+  list(FILTER matched INCLUDE REGEX "${pattern}")
+  if(NOT matched)
+    list(JOIN real_lines "\n  " all)
+    message(FATAL_ERROR "${PAGE}: cli writes no line like '${line}'; it writes:\n  ${all}")
+  endif()
+endforeach()
+foreach(real IN LISTS real_lines)
+  set(found OFF)
+  foreach(pattern IN LISTS page_patterns)
+    if(real MATCHES "${pattern}")
+      set(found ON)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${PAGE}: DIAGNOSTICS has no line for what cli writes: '${real}'")
+  endif()
+endforeach()
+
+# EXIT STATUS: an item, a number first on its line, for each status.
+section("EXIT STATUS" exit_status)
+string(REGEX MATCHALL "\n[0-9]+ " items "\n${exit_status}")
+string(REGEX REPLACE "[\n ]" "" items "${items}")
+list(REMOVE_DUPLICATES statuses)
+foreach(status IN LISTS statuses)
+  if(NOT status IN_LIST items)
+    message(FATAL_ERROR "${PAGE}: EXIT STATUS has no item ${status} (items: ${items})")
+  endif()
+endforeach()
