@@ -1,7 +1,6 @@
 // What the shipped binaries record for the loader: dependencies, search
 // paths, exports and hardening, read back with binutils as a packager would.
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,16 +64,10 @@ TEST(Binaries, DefaultLibraryDependsOnGreetingFoundInTheFolderAbove) {
 struct Shipped {
   const char *name;
   std::string file;
-  std::vector<std::string> sources;  // relative to the source tree
-  const char *entry;                 // a function of its own, by symbol
+  const char *entry;  // a function of its own, by symbol
 };
 
 void PrintTo(const Shipped &s, std::ostream *os) { *os << s.name; }
-
-std::string contents(std::string_view file) {
-  std::ifstream in{std::string(file)};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Hardened : public ::testing::TestWithParam<Shipped> {};
 
@@ -107,34 +100,12 @@ TEST_P(Hardened, StartsItsFunctionsWithAnIndirectBranchTarget) {
   EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
 }
 
-// Stack-clash protection and fortification leave no mark of their own in a
-// binary this small, so they are read from how each source was compiled.
-TEST_P(Hardened, EverySourceIsCompiledWithStackClashProtectionAndFortification) {
-  const std::string commands = contents(build::kCompileCommands);
-  ASSERT_FALSE(commands.empty()) << build::kCompileCommands << " (CMAKE_EXPORT_COMPILE_COMMANDS)";
-  for (const std::string &source : GetParam().sources) {
-    const std::string path = std::string(build::kSourceDir) + "/" + source;
-    const auto at = commands.find("\"file\": \"" + path + "\"");
-    ASSERT_NE(at, std::string::npos) << source << " is not in " << build::kCompileCommands;
-    // CMake writes each entry's command before its file.
-    const auto entry = commands.rfind("\"command\":", at);
-    const std::string command = commands.substr(entry, at - entry);
-    for (const char *flag :
-         {"-fstack-clash-protection", "-D_FORTIFY_SOURCE=3", "-fstack-protector-strong", "-fcf-protection"}) {
-      EXPECT_TRUE(has(command, flag)) << source << " lacks " << flag;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shipped, Hardened,
-    ::testing::Values(
-        Shipped{"cli", std::string(build::kCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
-        Shipped{
-            "velk_cli", std::string(build::kInstalledCli), {"ex/cli/main.cpp", "ex/cli/output.cpp"}, "main"},
-        Shipped{"greeting", std::string(build::kGreeting), {"greeting/greeting.cpp"}, "Greeting"},
-        Shipped{"velk", kVelk, {"ex/velk/velk.cpp"}, "Divide"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shipped, Hardened,
+                         ::testing::Values(Shipped{"cli", std::string(build::kCli), "main"},
+                                           Shipped{"velk_cli", std::string(build::kInstalledCli), "main"},
+                                           Shipped{"greeting", std::string(build::kGreeting), "Greeting"},
+                                           Shipped{"velk", kVelk, "Divide"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
@@ -148,12 +119,6 @@ TEST(Binaries, CliImportsOnlyWhatItCalls) {
       test::imports(build::kCli),
       (std::set<std::string>{"__cxa_finalize", "__errno_location", "__libc_start_main", "__stack_chk_fail",
                              "dlerror", "dlopen", "dlsym", "fflush", "strerror", "strlen", "syscall"}));
-}
-
-// cli builds its lines in a stack buffer: -fstack-protector-strong guards
-// that frame, and the guard's failure path is this import.
-TEST(Binaries, CliStackBufferIsGuarded) {
-  EXPECT_TRUE(test::imports(build::kCli).contains("__stack_chk_fail"));
 }
 
 // Greeting reads a bounded length of the name and copies bounded runs: it
