@@ -1,6 +1,7 @@
 // What the shipped binaries record for the loader: dependencies, search
 // paths, exports and hardening, read back with binutils as a packager would.
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,56 +23,35 @@ const std::string kVelk = std::string(build::kDefaultLibraryDir) + "/libvelk.so"
 
 bool has(const std::string &text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-// The build tree's cli finds a libvelk.so only where the loader's own
-// search says; the installed velk-cli also looks in the default library's
-// folder, relative to its own.
-TEST(Binaries, CliNeedsOnlyTheCLibraryAndNoSearchPath) {
-  EXPECT_EQ(dynamic(build::kCli, "NEEDED"), Names{"libc.so.6"});
-  EXPECT_EQ(dynamic(build::kCli, "RPATH"), Names{});
-  EXPECT_EQ(dynamic(build::kCli, "RUNPATH"), Names{});
-}
-
-TEST(Binaries, InstalledCliSearchesTheDefaultLibrarysFolderBesideItself) {
-  EXPECT_EQ(dynamic(build::kInstalledCli, "NEEDED"), Names{"libc.so.6"});
-  EXPECT_EQ(dynamic(build::kInstalledCli, "RPATH"), Names{});
-  const Names runpath = dynamic(build::kInstalledCli, "RUNPATH");
-  ASSERT_EQ(runpath.size(), 1U);
-  EXPECT_TRUE(runpath[0].starts_with("$ORIGIN/../") && runpath[0].ends_with("/velk")) << runpath[0];
-  EXPECT_EQ(runpath[0].find(':'), std::string::npos) << runpath[0];
-}
-
-TEST(Binaries, GreetingExportsExactlyItsTwoFunctions) {
-  // In their version node, as the export map says.
-  EXPECT_EQ(exports(build::kGreeting),
-            (std::set<std::string>{"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"}));
-  EXPECT_EQ(dynamic(build::kGreeting, "NEEDED"), Names{"libc.so.6"});
-  EXPECT_EQ(dynamic(build::kGreeting, "SONAME"), Names{"libgreeting.so.1"});
-}
-
-TEST(Binaries, DefaultLibraryDependsOnGreetingFoundInTheFolderAbove) {
-  const Names needed = dynamic(kVelk, "NEEDED");
-  ASSERT_FALSE(needed.empty());
-  EXPECT_EQ(needed.front(), "libgreeting.so.1");
-  for (const std::string &lib : needed) {
-    EXPECT_TRUE(lib == "libgreeting.so.1" || lib == "libc.so.6") << lib;
-  }
-  EXPECT_EQ(dynamic(kVelk, "RUNPATH"), Names{"$ORIGIN/.."});
-  EXPECT_EQ(dynamic(kVelk, "SONAME"), Names{});
-  EXPECT_EQ(dynamic(kVelk, "RPATH"), Names{});
-  EXPECT_EQ(exports(kVelk), (std::set<std::string>{"T Divide", "T Multiply", "T Subtract"}));
-}
-
+// A shipped binary, and what it must record for the loader.
 struct Shipped {
   const char *name;
   std::string file;
-  const char *entry;  // a function of its own, by symbol
+  Names needed;                   // NEEDED, in order
+  Names soname;                   // SONAME: none, or the one
+  const char *runpath;            // the whole RUNPATH, as a regular expression; "" for none
+  std::set<std::string> exports;  // defined dynamic symbols, as "type name"
+  const char *entry;              // a function of its own, by symbol
 };
 
 void PrintTo(const Shipped &s, std::ostream *os) { *os << s.name; }
 
-class Hardened : public ::testing::TestWithParam<Shipped> {};
+class ShippedBinary : public ::testing::TestWithParam<Shipped> {};
 
-TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
+// DT_RPATH, which would come before LD_LIBRARY_PATH, is recorded by none.
+TEST_P(ShippedBinary, RecordsItsDependenciesSearchPathAndExports) {
+  const Shipped &s = GetParam();
+  EXPECT_EQ(dynamic(s.file, "NEEDED"), s.needed);
+  EXPECT_EQ(dynamic(s.file, "SONAME"), s.soname);
+  EXPECT_EQ(dynamic(s.file, "RPATH"), Names{});
+  const Names runpath = dynamic(s.file, "RUNPATH");
+  EXPECT_LE(runpath.size(), 1U);
+  const std::string recorded = runpath.empty() ? "" : runpath.front();
+  EXPECT_TRUE(std::regex_match(recorded, std::regex(s.runpath))) << "RUNPATH " << recorded;
+  EXPECT_EQ(exports(s.file), s.exports);
+}
+
+TEST_P(ShippedBinary, IsRelroBindNowWithAStackThatDoesNotExecute) {
   const std::string &file = GetParam().file;
   const std::string segments = readelf("-lW", file);
   EXPECT_TRUE(has(segments, "GNU_RELRO")) << file;
@@ -89,7 +69,7 @@ TEST_P(Hardened, IsRelroBindNowWithAStackThatDoesNotExecute) {
 // with endbr64. (The GNU property note that would say so cannot be written:
 // Debian 12's own start files, Scrt1.o, crti.o and crtn.o, lack it, and the
 // linker marks a binary only when every object it links is marked.)
-TEST_P(Hardened, StartsItsFunctionsWithAnIndirectBranchTarget) {
+TEST_P(ShippedBinary, StartsItsFunctionsWithAnIndirectBranchTarget) {
   const std::string entry = GetParam().entry;
   const std::string code = test::output_of({"objdump", "-d", "--disassemble=" + entry, GetParam().file});
   std::string label = "<";
@@ -100,11 +80,38 @@ TEST_P(Hardened, StartsItsFunctionsWithAnIndirectBranchTarget) {
   EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, Hardened,
-                         ::testing::Values(Shipped{"cli", std::string(build::kCli), "main"},
-                                           Shipped{"velk_cli", std::string(build::kInstalledCli), "main"},
-                                           Shipped{"greeting", std::string(build::kGreeting), "Greeting"},
-                                           Shipped{"velk", kVelk, "Divide"}),
+INSTANTIATE_TEST_SUITE_P(Binaries, ShippedBinary,
+                         ::testing::Values(
+                             // The build tree's cli finds a libvelk.so only where the loader's
+                             // own search says.
+                             Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
+                             // The installed velk-cli also looks in the default library's
+                             // folder, relative to its own.
+                             Shipped{"velk_cli",
+                                     std::string(build::kInstalledCli),
+                                     {"libc.so.6"},
+                                     {},
+                                     R"(\$ORIGIN/\.\./[^:]*/velk)",
+                                     {},
+                                     "main"},
+                             // Exactly its two functions, in their version node, as the export
+                             // map says.
+                             Shipped{"greeting",
+                                     std::string(build::kGreeting),
+                                     {"libc.so.6"},
+                                     {"libgreeting.so.1"},
+                                     "",
+                                     {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
+                                     "Greeting"},
+                             // A plugin, with no soname: its own three functions, and Add from
+                             // greeting, found in the folder above.
+                             Shipped{"velk",
+                                     kVelk,
+                                     {"libgreeting.so.1", "libc.so.6"},
+                                     {},
+                                     R"(\$ORIGIN/\.\.)",
+                                     {"T Divide", "T Multiply", "T Subtract"},
+                                     "Divide"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
