@@ -1,13 +1,7 @@
-// The system calls go through syscall(2): one import serves writev, poll,
-// fcntl and open, where their wrappers would be four symbols for the loader
-// to bind before main at every start, which the start-up benchmark's limits
-// do not leave room for. Each call fails as its wrapper does, returning -1
-// with errno set.
 #include "output.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +17,7 @@ constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
   pollfd p{fd, POLLOUT, 0};
-  while (::syscall(SYS_poll, &p, 1, -1) < 0) {
+  while (::poll(&p, 1, -1) < 0) {
     if (errno != EINTR) {
       return false;
     }
@@ -51,11 +45,11 @@ void report_write_failure(int error) {
 
 // Fills fd with /dev/null when it is closed.
 bool reserve(int fd) {
-  if (::syscall(SYS_fcntl, fd, F_GETFD) != -1 || errno != EBADF) {
+  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
     return true;
   }
   // The lowest free descriptor is fd itself, the ones below being open.
-  return ::syscall(SYS_open, "/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
+  return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ bool write_whole(int fd, std::span<iovec> parts) {
   // full device below.
   parts = drop_front(parts, 0);
   while (!parts.empty()) {
-    const ssize_t n = ::syscall(SYS_writev, fd, parts.data(), static_cast<int>(parts.size()));
+    const ssize_t n = ::writev(fd, parts.data(), static_cast<int>(parts.size()));
     if (n < 0) {
       if (errno == EINTR || (errno == EAGAIN && wait_writable(fd))) {
         continue;
