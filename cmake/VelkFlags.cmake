@@ -23,13 +23,8 @@ target_compile_options(velk_shipped INTERFACE
   -Wformat -Werror=format-security
   # Fortification needs the optimiser to know object sizes.
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
-# crtbegin's weak hooks that nothing defines (__gmon_start__ and the TM clone
-# tables) would each cost a failed search of every loaded object under
-# -z now, at every start of cli and every load of a library; resolved to
-# null at link time, they cost nothing. None of ours uses them.
 target_link_options(velk_shipped INTERFACE
-  LINKER:--as-needed LINKER:-O1 LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--enable-new-dtags
-  LINKER:-z,nodynamic-undefined-weak)
+  LINKER:--as-needed LINKER:-O1 LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--enable-new-dtags)
 
 # $<LINK_LIBRARY:NO_AS_NEEDED,lib> records lib in NEEDED even when nothing
 # refers to it.
