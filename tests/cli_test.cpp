@@ -229,7 +229,8 @@ TEST(Cli, NullFunctionIsReportedNotCalled) {
 // Standard output or error that will not take the lines, or takes them only
 // slowly, and standard descriptors that are closed: every byte that can get
 // out does, in order, and a write that fails ends the run at once with
-// status 1 and one line on standard error.
+// status 1 and one line on standard error. One table for each concern, all
+// checked alike.
 struct WriteCase {
   const char *name;
   const char *fixture;
@@ -255,34 +256,40 @@ std::string long_failure_line() {
   return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
 }
 
-class WriteFailure : public Scratch, public ::testing::WithParamInterface<WriteCase> {};
-
-TEST_P(WriteFailure, LosesNoByteAndReportsWhatFails) {
-  const WriteCase &w = GetParam();
-  test::Options options = w.options;
-  const std::string log = dir_ + "/log";
-  if (w.log) {
-    options.env.push_back("FIXTURE_LOG=" + log);
+class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCase> {
+ protected:
+  void Check() {
+    const WriteCase &w = GetParam();
+    test::Options options = w.options;
+    const std::string log = dir_ + "/log";
+    if (w.log) {
+      options.env.push_back("FIXTURE_LOG=" + log);
+    }
+    const test::Outcome o = run_cli(fixture_dir(w.fixture), options);
+    EXPECT_EQ(o.out, w.out());
+    const std::string err = w.error == 0 || w.options.err_sink == Sink::Closed
+                                ? ""
+                                : std::string(kWriteFailed) + std::strerror(w.error) + "\n";
+    EXPECT_TRUE(ended_as(o, w.end, err));
+    if (w.log) {
+      ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
+      EXPECT_EQ(contents(log), "");
+    }
+    // Waiting for room is a wait, not a loop: the rows that pause 300 ms
+    // before reading take a small part of that in CPU time.
+    EXPECT_LT(o.cpu_us, 150'000) << "cli used " << o.cpu_us << " us of CPU";
   }
-  const test::Outcome o = run_cli(fixture_dir(w.fixture), options);
-  EXPECT_EQ(o.out, w.out());
-  const std::string err = w.error == 0 || w.options.err_sink == Sink::Closed
-                              ? ""
-                              : std::string(kWriteFailed) + std::strerror(w.error) + "\n";
-  EXPECT_TRUE(ended_as(o, w.end, err));
-  if (w.log) {
-    ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
-    EXPECT_EQ(contents(log), "");
-  }
-  // Waiting for room is a wait, not a loop: the rows that pause 300 ms
-  // before reading take a small part of that in CPU time.
-  EXPECT_LT(o.cpu_us, 150'000) << "cli used " << o.cpu_us << " us of CPU";
-}
+};
 
-// crash_third traps in its third call: a run that ends with status 1 there
-// made no call after the failed write.
+// What standard output and error are: full, closed, gone, or limited in
+// size. crash_third traps in its third call: a run that ends with status 1
+// there made no call after the failed write.
+class StandardStreams : public WriteCases {};
+
+TEST_P(StandardStreams, LoseNoByteAndTellWhatFails) { Check(); }
+
 INSTANTIATE_TEST_SUITE_P(
-    Streams, WriteFailure,
+    Kinds, StandardStreams,
     ::testing::Values(
         WriteCase{"DevFull", "crash_third", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
         WriteCase{"Closed", "crash_third", {.sink = Sink::Closed}, nothing, exited(1), EBADF},
@@ -326,7 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {.ignored_signals = {SIGXFSZ}, .file_size_limit = kFlushLimit},
                   line_and_two_bytes,
                   exited(1),
-                  EFBIG},
+                  EFBIG}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Standard output that takes bytes only after a pause or a few at a time,
+// blocking or not, and signals that cut writes and waits short.
+class SlowOutput : public WriteCases {};
+
+TEST_P(SlowOutput, GetsEveryByteInOrder) { Check(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sinks, SlowOutput,
+    ::testing::Values(
         WriteCase{"FullPipe", "all_four", {.sink = Sink::FullPipe}, four_lines, exited(0), 0},
         WriteCase{
             "FullNonBlockingPipe", "all_four", {.sink = Sink::FullNonBlockingPipe}, four_lines, exited(0), 0},
@@ -348,7 +366,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {.sink = Sink::SlowNonBlockingPipe},
                   long_failure_line,
                   exited(1),
-                  0},
+                  0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Where failures are told: the line on standard error goes out as the
+// others do, and the failure lines on standard output go the way of the
+// result lines.
+class FailureReporting : public WriteCases {};
+
+TEST_P(FailureReporting, SaysWhatFailedWhereItBelongs) { Check(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, FailureReporting,
+    ::testing::Values(
         // The line on standard error goes the same way as the others.
         WriteCase{"FullNonBlockingStandardError",
                   "crash_third",
