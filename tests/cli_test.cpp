@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "[sub]Subtract(10, 5) = 5\n"
                               "Multiply(10, 5) = 50\n"
                               "[div]\nDivide(10, 5) = 2\n",
-                              Sink::Pipe}),
+                              Sink::Pipe},
+                      // Opened with local scope, the library's names stay its own.
+                      Results{"LocalScope", fixture_dir("local_scope"), test::kFourLines}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Cli, ArgumentsChangeNothing) {
