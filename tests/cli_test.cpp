@@ -112,18 +112,37 @@ TEST(Cli, ArgumentsChangeNothing) {
   EXPECT_TRUE(ended_as(failed, exited(1)));
 }
 
-class CrashingCall : public ::testing::TestWithParam<Sink> {};
+struct Crash {
+  const char *name;
+  const char *fixture;
+  Sink sink;
+  std::string_view out;
+};
 
-// Each line is written before the next call, so a crash in the third call
-// leaves the first two behind whatever standard output is.
-TEST_P(CrashingCall, KeepsTheLinesWrittenBeforeIt) {
-  const test::Outcome o = run_cli(fixture_dir("crash_third"), {.sink = GetParam()});
-  EXPECT_EQ(o.out, "Add(10, 5) = 15\nSubtract(10, 5) = 5\n");
+void PrintTo(const Crash &c, std::ostream *os) { *os << c.name; }
+
+class CrashingCall : public ::testing::TestWithParam<Crash> {};
+
+// Each line is written before the next call, and the library's stdio text
+// before it, so a crash in a later call leaves them behind whatever
+// standard output is.
+TEST_P(CrashingCall, KeepsWhatWasWrittenBeforeIt) {
+  const test::Outcome o = run_cli(fixture_dir(GetParam().fixture), {.sink = GetParam().sink});
+  EXPECT_EQ(o.out, GetParam().out);
   EXPECT_TRUE(ended_as(o, killed(SIGILL)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, CrashingCall, ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal),
-                         [](const auto &info) { return std::string(test::name_of(info.param)); });
+constexpr std::string_view kTwoLines = "Add(10, 5) = 15\nSubtract(10, 5) = 5\n";
+constexpr std::string_view kTextAndALine = "[add]Add(10, 5) = 15\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CrashingCall,
+    ::testing::Values(Crash{"ThirdOnAFile", "crash_third", Sink::File, kTwoLines},
+                      Crash{"ThirdOnAPipe", "crash_third", Sink::Pipe, kTwoLines},
+                      Crash{"ThirdOnATerminal", "crash_third", Sink::Terminal, kTwoLines},
+                      Crash{"AfterLibraryTextOnAFile", "prints_then_crashes", Sink::File, kTextAndALine},
+                      Crash{"AfterLibraryTextOnAPipe", "prints_then_crashes", Sink::Pipe, kTextAndALine}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A 32-bit shared object header: right magic, wrong class for this loader.
 std::string elf32_header() {
