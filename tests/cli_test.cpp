@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "Multiply(10, 5) = 50\n"
                               "[div]\nDivide(10, 5) = 2\n",
                               Sink::Pipe},
+                      // Streams of the library's own that fail are not standard output.
+                      Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), test::kFourLines},
+                      // Closing stdout closes the library's stream, not cli's output.
+                      Results{"LibraryClosesStdout", fixture_dir("closes_stdout"), test::kFourLines},
                       // Opened with local scope, the library's names stay its own.
                       Results{"LocalScope", fixture_dir("local_scope"), test::kFourLines}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -277,6 +281,22 @@ std::string long_failure_line() {
   return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
 }
 
+// What prints_much prints in Add, before cli's first line: more than a
+// pipe holds.
+std::string much_text() {
+  std::string text;
+  for (int i = 0; i < 500; ++i) {
+    const std::string number = std::to_string(i);
+    text += std::string(39 - number.size(), '0') + number + "\n";
+  }
+  return text;
+}
+std::string much_text_and_four_lines() { return much_text() + four_lines(); }
+std::string loaded_then_missing_function() {
+  return "[loaded]" + std::string(kNotFound) +
+         test::lookup_error(library_in(fixture_dir("prints_missing_divide")), "Divide") + "\n";
+}
+
 class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCase> {
  protected:
   void Check() {
@@ -358,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Standard output that takes bytes only after a pause or a few at a time,
-// blocking or not, and signals that cut writes and waits short.
+// blocking or not, and signals that cut writes and waits short: the
+// library's stdio text goes the same way as cli's lines.
 class SlowOutput : public WriteCases {};
 
 TEST_P(SlowOutput, GetsEveryByteInOrder) { Check(); }
@@ -387,12 +408,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {.sink = Sink::SlowNonBlockingPipe},
                   long_failure_line,
                   exited(1),
+                  0},
+        WriteCase{"FullNonBlockingPipeLibraryText",
+                  "prints_much",
+                  {.sink = Sink::FullNonBlockingPipe},
+                  much_text_and_four_lines,
+                  exited(0),
+                  0},
+        WriteCase{"SlowNonBlockingPipeLibraryText",
+                  "prints_much",
+                  {.sink = Sink::SlowNonBlockingPipe},
+                  much_text_and_four_lines,
+                  exited(0),
+                  0},
+        WriteCase{"FullPipeUnderSignalsLibraryText",
+                  "prints_much_interrupted",
+                  {.sink = Sink::FullPipe},
+                  much_text_and_four_lines,
+                  exited(0),
+                  0},
+        WriteCase{"SlowPipeUnderSignalsLibraryText",
+                  "prints_much_interrupted",
+                  {.sink = Sink::SlowPipe},
+                  much_text_and_four_lines,
+                  exited(0),
                   0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where failures are told: the line on standard error goes out as the
 // others do, and the failure lines on standard output go the way of the
-// result lines.
+// result lines, after the library's text.
 class FailureReporting : public WriteCases {};
 
 TEST_P(FailureReporting, SaysWhatFailedWhereItBelongs) { Check(); }
@@ -412,6 +457,19 @@ INSTANTIATE_TEST_SUITE_P(
             "DevFullOpenFailureLine", "unresolved", {.sink = Sink::DevFull}, nothing, exited(1), ENOSPC},
         WriteCase{"DevFullMissingFunctionLine",
                   "missing_divide",
+                  {.sink = Sink::DevFull},
+                  nothing,
+                  exited(1),
+                  ENOSPC},
+        // The library's text, printed before the failure, comes before its line.
+        WriteCase{"LibraryTextBeforeMissingFunctionLine",
+                  "prints_missing_divide",
+                  {},
+                  loaded_then_missing_function,
+                  exited(1),
+                  0},
+        WriteCase{"DevFullLibraryTextBeforeMissingFunctionLine",
+                  "prints_missing_divide",
                   {.sink = Sink::DevFull},
                   nothing,
                   exited(1),

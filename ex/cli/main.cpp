@@ -2,8 +2,9 @@
 // Multiply and Divide with 10 and 5, and prints one line per call.
 //
 // Each line is handed to standard output whole, before the next call, so
-// the lines already out survive whatever a later call does; how a line
-// leaves, and what a failed write does, is in output.cpp.
+// the lines already out survive whatever a later call does; what the
+// library printed to stdout goes out just before the next line. How they
+// leave, and what a failed write does, is in output.cpp.
 #include <dlfcn.h>
 
 #include <charconv>
@@ -78,7 +79,8 @@ bool print_result(const Operation &op, std::int64_t result) {
 }  // namespace
 
 int main() {
-  if (!output::reserve_standard_descriptors()) {
+  // Before any code of the library runs: its constructors run in dlopen.
+  if (!output::prepare()) {
     return 1;
   }
 
@@ -107,7 +109,7 @@ int main() {
   // A line that cannot be written ends the run before the next call.
   for (std::size_t i = 0; i < std::size(kOperations); ++i) {
     const std::int64_t result = ops[i](kA, kB);
-    if (!output::flush_library_output() || !print_result(kOperations[i], result)) {
+    if (!print_result(kOperations[i], result)) {
       return 1;
     }
   }

@@ -1,3 +1,8 @@
+// One writer for everything that reaches standard output: cli's lines and
+// the library's stdio text alike. The C library's own stdout gives up on a
+// full non-blocking descriptor and on a write that a signal cuts short, and
+// the text it held is lost; so stdout is replaced, before the library is
+// opened, by a stream whose bytes leave through write_whole.
 #include "output.h"
 
 #include <fcntl.h>
@@ -13,6 +18,12 @@ namespace output {
 namespace {
 
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
+
+// The stream that stands for stdout; null once the library has closed it.
+FILE *library_stdout = nullptr;
+// The first write to standard output that failed. Nothing is written there
+// after it, so that no byte comes out behind a gap.
+int write_error = 0;
 
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
@@ -52,11 +63,44 @@ bool reserve(int fd) {
   return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
 }
 
-}  // namespace
-
 bool reserve_standard_descriptors() {
   return reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO);
 }
+
+// The stream's write function: all of the text, or after a failure none.
+// Returning less than size marks the stream failed, as the C library wants.
+ssize_t write_library_text(void * /*cookie*/, const char *text, std::size_t size) {
+  iovec part[] = {piece({text, size})};
+  if (write_error == 0 && !write_whole(STDOUT_FILENO, part)) {
+    write_error = errno;
+  }
+  return write_error == 0 ? static_cast<ssize_t>(size) : 0;
+}
+
+// A library that closes stdout closes only this stream: standard output
+// stays cli's.
+int forget_library_stdout(void * /*cookie*/) {
+  library_stdout = nullptr;
+  return 0;
+}
+
+bool replace_stdout() {
+  cookie_io_functions_t io{};
+  io.write = write_library_text;
+  io.close = forget_library_stdout;
+  library_stdout = ::fopencookie(nullptr, "w", io);
+  if (library_stdout == nullptr) {
+    report_write_failure(errno);
+    return false;
+  }
+  // The C library documents stdout as a variable a program may assign.
+  stdout = library_stdout;
+  return true;
+}
+
+}  // namespace
+
+bool prepare() { return reserve_standard_descriptors() && replace_stdout(); }
 
 bool write_whole(int fd, std::span<iovec> parts) {
   static_assert(EAGAIN == EWOULDBLOCK);
@@ -83,22 +127,19 @@ bool write_whole(int fd, std::span<iovec> parts) {
 }
 
 bool put(std::span<iovec> parts) {
-  if (write_whole(STDOUT_FILENO, parts)) {
+  // The library's text first: it was printed before this line. Only a
+  // failed write counts; the flush's own result would also tell of a
+  // library's misuse of the stream, which is not cli's to report.
+  if (library_stdout != nullptr) {
+    static_cast<void>(std::fflush(library_stdout));
+  }
+  if (write_error == 0 && !write_whole(STDOUT_FILENO, parts)) {
+    write_error = errno;
+  }
+  if (write_error == 0) {
     return true;
   }
-  report_write_failure(errno);
-  return false;
-}
-
-bool flush_library_output() {
-  // Every output stream: standard output's is the one that shares the
-  // lines' descriptor, but a stream the library opened on it itself would
-  // too. A stream that fails to flush is reported as standard output, the
-  // only one cli knows of.
-  if (std::fflush(nullptr) == 0) {
-    return true;
-  }
-  report_write_failure(errno);
+  report_write_failure(write_error);
   return false;
 }
 

@@ -9,11 +9,16 @@
 
 namespace output {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, in the
-// direction that makes its use fail (write-only on 0, read-only on 1 and
-// 2), so that no file a library opens can take their place. False if one
-// of them cannot be filled.
-bool reserve_standard_descriptors();
+// Makes the standard streams safe to hand to a library, before any code of
+// it runs (its constructors run inside dlopen):
+// - each of descriptors 0, 1 and 2 that is closed gets /dev/null, in the
+//   direction that makes its use fail (write-only on 0, read-only on 1 and
+//   2), so that no file a library opens can take its place;
+// - the C library's stdout becomes a stream whose bytes leave through
+//   write_whole, as cli's own lines do.
+// False if a closed descriptor cannot be filled, or, with the line on
+// standard error, if the stream cannot be made.
+bool prepare();
 
 // A piece of a line, for writev, which only reads through it.
 inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s.size()}; }
@@ -24,14 +29,11 @@ inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s
 // why.
 bool write_whole(int fd, std::span<iovec> parts);
 
-// Writes parts whole to standard output, or says on standard error why it
-// would not take them: "无法写入标准输出: <reason>". Whether that line gets
-// out is not looked at: there is nowhere left to report it.
+// Brings out what the library has printed to stdout so far, then writes
+// parts whole to standard output. If either fails, standard error gets
+// "无法写入标准输出: <reason>" and nothing more is written to standard
+// output. Whether that line gets out is not looked at: there is nowhere
+// left to report it.
 bool put(std::span<iovec> parts);
-
-// Brings out what a library wrote through the C library's streams, so that
-// it stands before the line that follows. False, with the line on standard
-// error, if a stream would not take it.
-bool flush_library_output();
 
 }  // namespace output
