@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -100,7 +101,12 @@ bool replace_stdout() {
 
 }  // namespace
 
-bool prepare() { return reserve_standard_descriptors() && replace_stdout(); }
+bool prepare() {
+  // Past the file size limit, a write fails with EFBIG, reported as any
+  // failed write is; the bytes up to the limit stay written.
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+  return reserve_standard_descriptors() && replace_stdout();
+}
 
 bool write_whole(int fd, std::span<iovec> parts) {
   static_assert(EAGAIN == EWOULDBLOCK);

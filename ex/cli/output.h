@@ -14,6 +14,7 @@ namespace output {
 // - each of descriptors 0, 1 and 2 that is closed gets /dev/null, in the
 //   direction that makes its use fail (write-only on 0, read-only on 1 and
 //   2), so that no file a library opens can take its place;
+// - a write past the file size limit fails rather than raising SIGXFSZ;
 // - the C library's stdout becomes a stream whose bytes leave through
 //   write_whole, as cli's own lines do.
 // False if a closed descriptor cannot be filled, or, with the line on
