@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,9 @@ struct WriteCase {
   int error;  // the errno whose text cli gives on standard error; 0: none
   // The fixture opens FIXTURE_LOG when loaded; nothing may land there.
   bool log = false;
+  // The fixture sets its locale from the environment, which chooses the
+  // test's catalog translating the C library's text for ENOSPC.
+  bool translated = false;
 };
 
 void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.name; }
@@ -297,6 +301,40 @@ std::string loaded_then_missing_function() {
          test::lookup_error(library_in(fixture_dir("prints_missing_divide")), "Divide") + "\n";
 }
 
+// A catalog of the C library's texts for the language "xx" with one
+// message translated, as a translated system has them; written by the test
+// so that no locale need be installed.
+constexpr std::string_view kLanguage = "xx";
+constexpr std::string_view kTranslatedNoSpace = "Kein Speicherplatz mehr auf dem Gerät";
+std::string translated_then_four_lines() { return std::string(kTranslatedNoSpace) + "\n" + four_lines(); }
+
+void write_catalog(const std::string &dir) {
+  // The GNU message catalog format: a header, the tables of originals and
+  // of translations (length and offset of each string), no hash table,
+  // then the strings, each ending in a NUL.
+  const std::string original = std::strerror(ENOSPC);
+  const std::string translation(kTranslatedNoSpace);
+  constexpr std::uint32_t kHeader = 7 * 4;
+  constexpr std::uint32_t kStrings = kHeader + 2 * 8;
+  const auto size = [](const std::string &text) { return static_cast<std::uint32_t>(text.size()); };
+  const std::uint32_t words[] = {0x950412de,
+                                 0,
+                                 1,
+                                 kHeader,
+                                 kHeader + 8,
+                                 0,
+                                 kStrings,
+                                 size(original),
+                                 kStrings,
+                                 size(translation),
+                                 kStrings + size(original) + 1};
+  const fs::path messages = fs::path(dir) / kLanguage / "LC_MESSAGES";
+  fs::create_directories(messages);
+  std::ofstream catalog(messages / "libc.mo", std::ios::binary);
+  catalog.write(reinterpret_cast<const char *>(words), sizeof words);
+  catalog << original << '\0' << translation << '\0';
+}
+
 class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCase> {
  protected:
   void Check() {
@@ -305,6 +343,11 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
     const std::string log = dir_ + "/log";
     if (w.log) {
       options.env.push_back("FIXTURE_LOG=" + log);
+    }
+    if (w.translated) {
+      write_catalog(dir_);
+      options.env.insert(options.env.end(), {"LC_ALL=C.UTF-8", "LANGUAGE=" + std::string(kLanguage),
+                                             "FIXTURE_LOCALEDIR=" + dir_});
     }
     const test::Outcome o = run_cli(fixture_dir(w.fixture), options);
     EXPECT_EQ(o.out, w.out());
@@ -448,9 +491,10 @@ INSTANTIATE_TEST_SUITE_P(
                   0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Where failures are told: the line on standard error goes out as the
-// others do, and the failure lines on standard output go the way of the
-// result lines, after the library's text.
+// Where failures are told, and in what words: the line on standard error
+// goes out as the others do, the failure lines on standard output go the
+// way of the result lines, after the library's text, and the reason is the
+// C library's untranslated text whatever locale the library set.
 class FailureReporting : public WriteCases {};
 
 TEST_P(FailureReporting, SaysWhatFailedWhereItBelongs) { Check(); }
@@ -486,7 +530,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {.sink = Sink::DevFull},
                   nothing,
                   exited(1),
-                  ENOSPC}),
+                  ENOSPC},
+        // The library's own text is translated: the catalog works.
+        WriteCase{.name = "LibrarysLocaleTranslatesItsText",
+                  .fixture = "sets_locale",
+                  .out = translated_then_four_lines,
+                  .end = exited(0),
+                  .error = 0,
+                  .translated = true},
+        WriteCase{.name = "ReasonUntranslatedAfterLibrarysLocale",
+                  .fixture = "sets_locale",
+                  .options = {.sink = Sink::DevFull},
+                  .out = nothing,
+                  .end = exited(1),
+                  .error = ENOSPC,
+                  .translated = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every line leaves in one write, so that lines of jobs sharing a pipe

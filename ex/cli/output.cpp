@@ -50,8 +50,15 @@ std::span<iovec> drop_front(std::span<iovec> parts, std::size_t n) {
   return parts;
 }
 
+// The C library's text for error, untranslated, as the loader's text is: a
+// library may have set a locale for the process.
+const char *reason(int error) {
+  const char *const text = ::strerrordesc_np(error);
+  return text != nullptr ? text : "Unknown error";
+}
+
 void report_write_failure(int error) {
-  iovec line[] = {piece(kWriteFailed), piece(std::strerror(error)), piece("\n")};
+  iovec line[] = {piece(kWriteFailed), piece(reason(error)), piece("\n")};
   static_cast<void>(write_whole(STDERR_FILENO, line));
 }
 

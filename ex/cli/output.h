@@ -32,9 +32,9 @@ bool write_whole(int fd, std::span<iovec> parts);
 
 // Brings out what the library has printed to stdout so far, then writes
 // parts whole to standard output. If either fails, standard error gets
-// "无法写入标准输出: <reason>" and nothing more is written to standard
-// output. Whether that line gets out is not looked at: there is nowhere
-// left to report it.
+// "无法写入标准输出: <reason>", the C library's untranslated text for the
+// error, and nothing more is written to standard output. Whether that line
+// gets out is not looked at: there is nowhere left to report it.
 bool put(std::span<iovec> parts);
 
 }  // namespace output
