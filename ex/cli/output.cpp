@@ -62,13 +62,17 @@ void report_write_failure(int error) {
   static_cast<void>(write_whole(STDERR_FILENO, line));
 }
 
+// Whether fd is closed. Asked for no event, poll marks only a closed
+// descriptor, with POLLNVAL.
+bool is_closed(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLNVAL) != 0;
+}
+
 // Fills fd with /dev/null when it is closed.
 bool reserve(int fd) {
-  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-    return true;
-  }
   // The lowest free descriptor is fd itself, the ones below being open.
-  return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
+  return !is_closed(fd) || ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
 }
 
 bool reserve_standard_descriptors() {
