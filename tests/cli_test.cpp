@@ -547,6 +547,52 @@ INSTANTIATE_TEST_SUITE_P(
                   .translated = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A root without /dev/null: a closed standard descriptor cannot be filled,
+// so cli does not open the library, says what failed on a standard stream
+// that is open, and ends with status 1.
+struct Unreserved {
+  const char *name;
+  test::Options options;
+  std::string (*out)();
+  int status;
+  std::string (*err)();
+};
+
+void PrintTo(const Unreserved &u, std::ostream *os) { *os << u.name; }
+
+std::string cannot_open_dev_null() {
+  return "无法打开 /dev/null: " + std::string(std::strerror(ENOENT)) + "\n";
+}
+std::string closed_output_line() { return std::string(kWriteFailed) + std::strerror(EBADF) + "\n"; }
+
+class WithoutDevNull : public ::testing::TestWithParam<Unreserved> {};
+
+TEST_P(WithoutDevNull, SaysWhatFailedOnAnOpenStream) {
+  // The fixtures' helper runs cli in a mount namespace whose /dev is empty.
+  const std::string helper = fixture_dir("without_dev_null");
+  const std::string dir = fixture_dir("all_four");
+  test::Options options = GetParam().options;
+  options.args = {std::string(build::kCli)};
+  const test::Outcome probe = test::run(helper, dir, {.args = options.args});
+  if (WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 125) {
+    GTEST_SKIP() << probe.err;
+  }
+  const test::Outcome o = test::run(helper, dir, options);
+  EXPECT_EQ(o.out, GetParam().out());
+  EXPECT_TRUE(ended_as(o, exited(GetParam().status), GetParam().err()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, WithoutDevNull,
+    ::testing::Values(
+        Unreserved{"NoneClosed", {}, four_lines, 0, nothing},
+        Unreserved{"StandardInputClosed", {.stdin_closed = true}, cannot_open_dev_null, 1, nothing},
+        Unreserved{"StandardOutputClosed", {.sink = Sink::Closed}, nothing, 1, closed_output_line},
+        Unreserved{"StandardErrorClosed", {.err_sink = Sink::Closed}, cannot_open_dev_null, 1, nothing},
+        Unreserved{
+            "OutputAndErrorClosed", {.sink = Sink::Closed, .err_sink = Sink::Closed}, nothing, 1, nothing}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Every line leaves in one write, so that lines of jobs sharing a pipe
 // never interleave inside one: the child's writes, counted by strace.
 struct Writes {

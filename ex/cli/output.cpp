@@ -19,6 +19,7 @@ namespace output {
 namespace {
 
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
+constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
 
 // The stream that stands for stdout; null once the library has closed it.
 FILE *library_stdout = nullptr;
@@ -69,14 +70,28 @@ bool is_closed(int fd) {
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLNVAL) != 0;
 }
 
-// Fills fd with /dev/null when it is closed.
+// Fills fd with /dev/null when it is closed. False, with errno, if it
+// cannot be opened.
 bool reserve(int fd) {
   // The lowest free descriptor is fd itself, the ones below being open.
   return !is_closed(fd) || ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
 }
 
+// A descriptor that stays closed could become a file of the library's, so
+// cli does not go on. A closed standard output is then the usual write
+// failure, on standard error; otherwise standard output says what failed.
 bool reserve_standard_descriptors() {
-  return reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO);
+  if (reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO)) {
+    return true;
+  }
+  const int error = errno;
+  if (is_closed(STDOUT_FILENO)) {
+    report_write_failure(EBADF);
+  } else {
+    iovec line[] = {piece(kCannotReserve), piece(reason(error)), piece("\n")};
+    static_cast<void>(put(line));
+  }
+  return false;
 }
 
 // The stream's write function: all of the text, or after a failure none.

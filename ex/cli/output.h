@@ -17,8 +17,8 @@ namespace output {
 // - a write past the file size limit fails rather than raising SIGXFSZ;
 // - the C library's stdout becomes a stream whose bytes leave through
 //   write_whole, as cli's own lines do.
-// False if a closed descriptor cannot be filled, or, with the line on
-// standard error, if the stream cannot be made.
+// False, with a line saying what failed on whichever standard stream is
+// open, if a closed descriptor cannot be filled or the stream not made.
 bool prepare();
 
 // A piece of a line, for writev, which only reads through it.
