@@ -73,8 +73,14 @@ bool is_closed(int fd) {
 // Fills fd with /dev/null when it is closed. False, with errno, if it
 // cannot be opened.
 bool reserve(int fd) {
-  // The lowest free descriptor is fd itself, the ones below being open.
-  return !is_closed(fd) || ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) == fd;
+  if (!is_closed(fd)) {
+    return true;
+  }
+  // Each open's flags are a constant, which fortification checks when
+  // compiling rather than at every run. The lowest free descriptor is fd
+  // itself, the ones below being open.
+  const int opened = fd == STDIN_FILENO ? ::open("/dev/null", O_WRONLY) : ::open("/dev/null", O_RDONLY);
+  return opened == fd;
 }
 
 // A descriptor that stays closed could become a file of the library's, so
