@@ -14,12 +14,20 @@ endif()
 # velk_shipped: what the shipped binaries add. Hardening, no C++ runtime,
 # only the declared interface exported; --as-needed keeps the C++ runtime
 # that the compiler driver offers out of NEEDED, since nothing uses it.
+# Indirect branches may land only on marked instructions: each architecture
+# has its own flag for it (CET's endbr64 on x86-64, BTI with return-address
+# signing on aarch64), and the other's is refused.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
+  set(VELK_BRANCH_PROTECTION -fcf-protection)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(VELK_BRANCH_PROTECTION -mbranch-protection=standard)
+endif()
 add_library(velk_shipped INTERFACE)
 target_link_libraries(velk_shipped INTERFACE velk_warnings)
 target_compile_options(velk_shipped INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
   -fvisibility=hidden
-  -fstack-protector-strong -fstack-clash-protection -fcf-protection
+  -fstack-protector-strong -fstack-clash-protection ${VELK_BRANCH_PROTECTION}
   -Wformat -Werror=format-security
   # Fortification needs the optimiser to know object sizes.
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
