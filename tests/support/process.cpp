@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "build_paths.h"
 #include "support/spawn.h"
 
 namespace test {
@@ -143,6 +144,21 @@ std::string without_filler(std::string bytes, std::size_t filler) {
   return bytes;
 }
 
+// qemu-user reports a signal that kills the program with a line of its own
+// on the program's standard error, which a native run does not have.
+std::string without_emulator_line(std::string err) {
+  constexpr std::string_view kLine = "qemu: uncaught target signal ";
+  if (build::kEmulator.empty()) {
+    return err;
+  }
+  const auto at = err.find(kLine);
+  if (at != std::string::npos && (at == 0 || err[at - 1] == '\n')) {
+    const auto end = err.find('\n', at);
+    err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return err;
+}
+
 }  // namespace
 
 std::string_view name_of(Sink sink) {
@@ -176,6 +192,8 @@ Outcome run(const std::string &path, const std::string &library_path, const Opti
   const bool captured_err = options.err_sink == Sink::File;
   Channel err = captured_err ? Channel{} : open_channel(options.err_sink);
   spawn::Child child;
+  // A cross build's program runs under the emulator, as ctest runs the tests.
+  child.argv.assign(build::kEmulator.begin(), build::kEmulator.end());
   child.argv.push_back(path);
   child.argv.insert(child.argv.end(), options.args.begin(), options.args.end());
   if (!options.empty_environment) {
@@ -216,7 +234,7 @@ Outcome run(const std::string &path, const std::string &library_path, const Opti
     o.err = spawn::read_from_start(started.err.get());
   }
   o.out = without_filler(std::move(o.out), out.filler);
-  o.err = without_filler(std::move(o.err), err.filler);
+  o.err = without_emulator_line(without_filler(std::move(o.err), err.filler));
   return o;
 }
 

@@ -58,7 +58,8 @@ struct Outcome {
 
 inline constexpr char kFill = '#';
 
-// Runs path; the child gets this process's environment (or none, with
+// Runs path, a program of this build (through the build's emulator, in a
+// cross build); the child gets this process's environment (or none, with
 // options.empty_environment) with LD_LIBRARY_PATH set to library_path
 // (left out when that is empty and the environment is), and options.env
 // added.
