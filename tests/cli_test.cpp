@@ -608,6 +608,9 @@ void PrintTo(const Writes &w, std::ostream *os) { *os << w.name; }
 class OneWritePerLine : public Scratch, public ::testing::WithParamInterface<Writes> {};
 
 TEST_P(OneWritePerLine, CountsTheChildsWrites) {
+  if (!build::kEmulator.empty()) {
+    GTEST_SKIP() << "strace would trace the emulator's system calls, not cli's";
+  }
   if (!build::kStrace.starts_with('/')) {
     GTEST_FAIL() << "strace is not installed (tests/packages.txt)";
   }
