@@ -1,6 +1,5 @@
 // Starts a program with a chosen standard output and captures its standard
-// error and wait status. No test framework: the tests and the benchmark
-// both use it.
+// error and wait status: the ground under process.h.
 #pragma once
 
 #include <sys/resource.h>
