@@ -22,12 +22,21 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(VELK_BRANCH_PROTECTION -mbranch-protection=standard)
 endif()
+# clang 14 has no stack-clash protection for aarch64, and says the flag
+# goes unused; there the shipped binaries go without it.
+include(CheckCXXCompilerFlag)
+set(CMAKE_REQUIRED_FLAGS -Werror)
+check_cxx_compiler_flag(-fstack-clash-protection VELK_HAVE_STACK_CLASH_PROTECTION)
+unset(CMAKE_REQUIRED_FLAGS)
+if(VELK_HAVE_STACK_CLASH_PROTECTION)
+  set(VELK_STACK_CLASH_PROTECTION -fstack-clash-protection)
+endif()
 add_library(velk_shipped INTERFACE)
 target_link_libraries(velk_shipped INTERFACE velk_warnings)
 target_compile_options(velk_shipped INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
   -fvisibility=hidden
-  -fstack-protector-strong -fstack-clash-protection ${VELK_BRANCH_PROTECTION}
+  -fstack-protector-strong ${VELK_STACK_CLASH_PROTECTION} ${VELK_BRANCH_PROTECTION}
   -Wformat -Werror=format-security
   # Fortification needs the optimiser to know object sizes.
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
