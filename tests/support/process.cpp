@@ -193,8 +193,7 @@ Outcome run(const std::string &path, const std::string &library_path, const Opti
   Channel err = captured_err ? Channel{} : open_channel(options.err_sink);
   spawn::Child child;
   // A cross build's program runs under the emulator, as ctest runs the tests.
-  child.argv.assign(build::kEmulator.begin(), build::kEmulator.end());
-  child.argv.push_back(path);
+  child.argv = command_for(path);
   child.argv.insert(child.argv.end(), options.args.begin(), options.args.end());
   if (!options.empty_environment) {
     child.env = spawn::environment_with("LD_LIBRARY_PATH", library_path);
@@ -236,6 +235,12 @@ Outcome run(const std::string &path, const std::string &library_path, const Opti
   o.out = without_filler(std::move(o.out), out.filler);
   o.err = without_emulator_line(without_filler(std::move(o.err), err.filler));
   return o;
+}
+
+std::vector<std::string> command_for(std::string_view program) {
+  std::vector<std::string> command(build::kEmulator.begin(), build::kEmulator.end());
+  command.emplace_back(program);
+  return command;
 }
 
 std::string output_of(const std::vector<std::string> &argv) {

@@ -65,6 +65,11 @@ inline constexpr char kFill = '#';
 // added.
 Outcome run(const std::string &path, const std::string &library_path, const Options &options = {});
 
+// The command that starts program, a program of this build: the program
+// itself natively, after the emulator's words in a cross build. For a
+// test that hands cli to another program to start.
+std::vector<std::string> command_for(std::string_view program);
+
 // Standard output of a program found on PATH, run with this process's
 // environment; argv[0] names it.
 std::string output_of(const std::vector<std::string> &argv);
