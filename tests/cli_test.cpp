@@ -572,7 +572,7 @@ TEST_P(WithoutDevNull, SaysWhatFailedOnAnOpenStream) {
   const std::string helper = fixture_dir("without_dev_null");
   const std::string dir = fixture_dir("all_four");
   test::Options options = GetParam().options;
-  options.args = {std::string(build::kCli)};
+  options.args = test::command_for(build::kCli);
   const test::Outcome probe = test::run(helper, dir, {.args = options.args});
   if (WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 125) {
     GTEST_SKIP() << probe.err;
