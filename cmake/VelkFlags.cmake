@@ -11,6 +11,18 @@ if(VELK_SANITIZE)
   target_link_options(velk_warnings INTERFACE ${sanitizers})
 endif()
 
+# Fortification needs the optimiser to know object sizes: it is asked for
+# in the optimised build types, and wherever the flags given from outside
+# optimise, as a distribution's do (debhelper builds with the type None and
+# dpkg-buildflags' -O2, and -D_FORTIFY_SOURCE=2, which -U takes back first
+# so that the level 3 redefines nothing).
+string(REGEX MATCHALL "(^| )-O[^ ]*" optimise_flags "${CMAKE_CXX_FLAGS}")
+list(POP_BACK optimise_flags last_optimise_flag)
+set(flags_optimise OFF)
+if(last_optimise_flag AND NOT last_optimise_flag MATCHES "-O0$")
+  set(flags_optimise ON)
+endif()
+
 # velk_shipped: what the shipped binaries add. Hardening, no C++ runtime,
 # only the declared interface exported; --as-needed keeps the C++ runtime
 # that the compiler driver offers out of NEEDED, since nothing uses it.
@@ -38,8 +50,7 @@ target_compile_options(velk_shipped INTERFACE
   -fvisibility=hidden
   -fstack-protector-strong ${VELK_STACK_CLASH_PROTECTION} ${VELK_BRANCH_PROTECTION}
   -Wformat -Werror=format-security
-  # Fortification needs the optimiser to know object sizes.
-  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+  $<$<OR:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,$<BOOL:${flags_optimise}>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
 target_link_options(velk_shipped INTERFACE
   LINKER:--as-needed LINKER:-O1 LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--enable-new-dtags)
 
