@@ -82,18 +82,9 @@ TEST_P(ShippedBinary, StartsItsFunctionsWithAnIndirectBranchTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Binaries, ShippedBinary,
                          ::testing::Values(
-                             // The build tree's cli finds a libvelk.so only where the loader's
-                             // own search says.
+                             // cli, which is also the installed velk-cli, finds a libvelk.so
+                             // only where the loader's own search says.
                              Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
-                             // The installed velk-cli also looks in the default library's
-                             // folder, relative to its own.
-                             Shipped{"velk_cli",
-                                     std::string(build::kInstalledCli),
-                                     {"libc.so.6"},
-                                     {},
-                                     R"(\$ORIGIN/\.\./[^:]*/velk)",
-                                     {},
-                                     "main"},
                              // Exactly its two functions, in their version node, as the export
                              // map says.
                              Shipped{"greeting",

@@ -1,8 +1,14 @@
 // An installed tree, as a user finds it: the files where they belong,
-// velk-cli running against the installed libvelk.so with no environment at
-// all, from where it was installed and from a copy moved elsewhere, and
+// velk-cli recording no search path and running against the installed
+// libvelk.so in the folder that the loader's configuration file names, and
 // that library finding greeting. The tree is named by VELK_ROOT (the
-// prefix) and VELK_LIBDIR (the library folder below it).
+// prefix) and VELK_LIBDIR (the library folder below it). VELK_SYSROOT is
+// the folder that stands for / (empty for an install into a prefix of
+// one's own, the unpacked root for the packages), and VELK_SYSTEM says
+// whether the tree was installed for /usr, the system's own prefix.
+//
+// Installed.* hold for every tree, OwnPrefix.* for an install into a
+// prefix of one's own, Packaged.* for the Debian packages.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -24,10 +30,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
 
 std::string from_environment(const char *name) {
   const char *value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+
+std::string contents(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class Installed : public ::testing::Test {
@@ -37,9 +49,18 @@ class Installed : public ::testing::Test {
       GTEST_FAIL() << "VELK_ROOT and VELK_LIBDIR name the installed tree";
     }
   }
+  // A path as the installed tree's loader sees it, in this machine's terms.
+  fs::path on_this_machine(const fs::path &path) const {
+    return sysroot_.empty() ? path : sysroot_ / path.relative_path();
+  }
   const fs::path root_ = from_environment("VELK_ROOT");
   const std::string libdir_ = from_environment("VELK_LIBDIR");
   const fs::path lib_ = root_ / libdir_;
+  const fs::path sysroot_ = from_environment("VELK_SYSROOT");
+  const bool system_ = from_environment("VELK_SYSTEM") == "ON";
+  // zz_velk.conf: in /etc for the system's prefix, in the prefix otherwise.
+  const fs::path conf_ =
+      (system_ ? on_this_machine("/etc") : root_ / "etc") / "ld.so.conf.d" / "zz_velk.conf";
 };
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
@@ -48,11 +69,12 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
         lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc",
         lib_ / "cmake/greeting/greetingConfig.cmake", lib_ / "cmake/greeting/greetingConfigVersion.cmake",
         lib_ / "cmake/greeting/greetingTargets.cmake", root_ / "share/man/man1/velk-cli.1.gz",
-        root_ / "share/man/man3/greeting.3.gz"}) {
+        root_ / "share/man/man3/greeting.3.gz", conf_}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
   // The name cli is another program's on Debian; the plugin stays out of
-  // the public library folder, where the loader's cache and -lvelk find it.
+  // the public library folder, where -lvelk and the cache's own entries
+  // for that folder would find it.
   EXPECT_FALSE(fs::exists(root_ / "bin/cli"));
   EXPECT_FALSE(fs::exists(lib_ / "libvelk.so"));
   EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so.1"), "libgreeting.so.1.0.0");
@@ -61,6 +83,66 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
     EXPECT_EQ(fs::read_symlink(root_ / "share/man/man3" / page), "greeting.3.gz");
   }
 }
+
+// velk-cli adds no folder to the loader's search: a libvelk.so anywhere on
+// it, /usr/local/lib included, is found before the default one.
+TEST_F(Installed, CliRecordsNoSearchPath) {
+  const std::string cli = (root_ / "bin/velk-cli").string();
+  EXPECT_EQ(test::dynamic(cli, "NEEDED"), Names{"libc.so.6"});
+  EXPECT_EQ(test::dynamic(cli, "RPATH"), Names{});
+  EXPECT_EQ(test::dynamic(cli, "RUNPATH"), Names{});
+}
+
+// The folders that the loader's configuration file names: its lines that
+// are neither empty nor comments.
+Names folders_named_in(const fs::path &conf) {
+  Names folders;
+  std::istringstream lines(contents(conf));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.front() != '#') {
+      folders.push_back(line);
+    }
+  }
+  return folders;
+}
+
+// The one folder it names is where the default library was installed, as
+// an absolute path, so that ldconfig adds it wherever the file is copied.
+TEST_F(Installed, LoaderConfigurationNamesTheDefaultLibrarysFolder) {
+  const Names folders = folders_named_in(conf_);
+  ASSERT_EQ(folders.size(), 1U) << conf_;
+  const fs::path folder = folders.front();
+  EXPECT_TRUE(folder.is_absolute()) << folder;
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(on_this_machine(folder) / "libvelk.so", lib_ / "velk/libvelk.so", error))
+      << folder << " " << error.message();
+}
+
+// What the loader does once that folder is in its cache, done here with
+// LD_LIBRARY_PATH and no other environment. The packages' greeting is in a
+// folder that the loader searches by itself, which a throwaway root is not:
+// there it is named too.
+TEST_F(Installed, CliRunsWithTheFolderTheConfigurationNames) {
+  const Names folders = folders_named_in(conf_);
+  ASSERT_EQ(folders.size(), 1U) << conf_;
+  std::string path = on_this_machine(folders.front()).string();
+  if (system_) {
+    path.append(":").append(lib_.string());
+  }
+  const test::Outcome o = test::run((root_ / "bin/velk-cli").string(), path, {.empty_environment = true});
+  EXPECT_EQ(o.out, test::kFourLines);
+  EXPECT_TRUE(test::ended_as(o, test::exited(0)));
+}
+
+TEST_F(Installed, LibraryPathChoosesTheLibrary) {
+  const test::Outcome o =
+      test::run((root_ / "bin/velk-cli").string(), std::string(build::kFixtures) + "/wide_negative",
+                {.empty_environment = true});
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "Add(10, 5) = -9223372036854775808");
+  EXPECT_TRUE(test::ended_as(o, test::exited(0)));
+}
+
+using OwnPrefix = Installed;
 
 // A copy of the whole tree in a folder of its own, removed afterwards.
 fs::path moved_copy(const fs::path &root) {
@@ -73,49 +155,53 @@ fs::path moved_copy(const fs::path &root) {
   return to;
 }
 
-TEST_F(Installed, CliRunsWithNoEnvironmentFromWhereverTheTreeIs) {
+// Outside the system's prefix greeting is in no folder the loader searches
+// by itself: the default library finds it by a run path relative to its
+// own folder, so also in a copy of the tree moved elsewhere. This process
+// has no search path into either tree.
+TEST_F(OwnPrefix, DefaultLibraryFindsGreetingInTheFolderAboveWhereverTheTreeIs) {
   const fs::path moved = moved_copy(root_);
   ASSERT_FALSE(moved.empty());
-  for (const fs::path &root : {root_, moved}) {
-    const test::Outcome o = test::run((root / "bin/velk-cli").string(), "", {.empty_environment = true});
-    EXPECT_EQ(o.out, test::kFourLines) << root;
-    EXPECT_TRUE(test::ended_as(o, test::exited(0))) << root;
+  for (const fs::path &lib : {lib_, moved / libdir_}) {
+    void *const handle = ::dlopen((lib / "velk/libvelk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    Dl_info where{};
+    ASSERT_NE(::dladdr(::dlsym(handle, "Add"), &where), 0);
+    EXPECT_EQ(fs::canonical(where.dli_fname), fs::canonical(lib / "libgreeting.so.1.0.0"));
+    ::dlclose(handle);
   }
   fs::remove_all(moved.parent_path());
 }
 
-// LD_LIBRARY_PATH comes before velk-cli's own run path.
-TEST_F(Installed, LibraryPathStillChoosesTheLibrary) {
-  const test::Outcome o =
-      test::run((root_ / "bin/velk-cli").string(), std::string(build::kFixtures) + "/wide_negative",
-                {.empty_environment = true});
-  EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "Add(10, 5) = -9223372036854775808");
-  EXPECT_TRUE(test::ended_as(o, test::exited(0)));
+// The licence goes with the programs and libraries.
+TEST_F(OwnPrefix, LicenceIsInstalled) {
+  const std::string license = contents(from_environment("VELK_LICENSE"));
+  ASSERT_FALSE(license.empty()) << "VELK_LICENSE names the project's LICENSE";
+  EXPECT_EQ(contents(root_ / "share/doc/velk/LICENSE"), license);
 }
 
-TEST_F(Installed, DefaultLibraryFindsGreetingInTheFolderAbove) {
-  // This process has no search path into the tree: only $ORIGIN/.. finds greeting.
-  void *const lib = ::dlopen((lib_ / "velk/libvelk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << ::dlerror();
-  Dl_info where{};
-  ASSERT_NE(::dladdr(::dlsym(lib, "Add"), &where), 0);
-  EXPECT_EQ(fs::canonical(where.dli_fname), fs::canonical(lib_ / "libgreeting.so.1.0.0"));
-  ::dlclose(lib);
+using Packaged = Installed;
+
+// Under /usr greeting is in a folder the loader searches by itself: a run
+// path would only add failed opens to every start.
+TEST_F(Packaged, DefaultLibraryRecordsNoSearchPath) {
+  const std::string velk = (lib_ / "velk/libvelk.so").string();
+  EXPECT_EQ(test::dynamic(velk, "RPATH"), Names{});
+  EXPECT_EQ(test::dynamic(velk, "RUNPATH"), Names{});
 }
 
-std::string contents(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A machine-readable copyright file: its paragraphs, each a map of field to
-// value, continuation lines unfolded (" ." is an empty line).
+// A file of Debian's control format, as the copyright file and
+// debian/control are: its paragraphs, each a map of field to value,
+// continuation lines unfolded (" ." is an empty line), comments left out.
 using Paragraph = std::map<std::string, std::string>;
 std::vector<Paragraph> paragraphs_of(const std::string &text) {
   std::vector<Paragraph> paragraphs(1);
   std::string field;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with('#')) {
+      continue;
+    }
     if (line.empty()) {
       paragraphs.emplace_back();
     } else if (line.front() == ' ') {
@@ -134,16 +220,22 @@ std::vector<Paragraph> paragraphs_of(const std::string &text) {
   return paragraphs;
 }
 
-// Every package's copyright file follows the Debian format, and each
-// licence it names has its full text, the same as LICENSE's.
-TEST_F(Installed, CopyrightFilesGiveEveryLicenceInFull) {
+// Every package that debian/control (VELK_CONTROL) makes has a copyright
+// file in the Debian format, and each licence it names has its full text,
+// the same as LICENSE's.
+TEST_F(Packaged, CopyrightFilesGiveEveryLicenceInFull) {
   const std::string license = contents(from_environment("VELK_LICENSE"));
   ASSERT_FALSE(license.empty()) << "VELK_LICENSE names the project's LICENSE";
-  int files = 0;
-  for (const auto &doc : fs::directory_iterator(root_ / "share/doc")) {
-    const fs::path copyright = doc.path() / "copyright";
+  Names packages;
+  for (const Paragraph &p : paragraphs_of(contents(from_environment("VELK_CONTROL")))) {
+    if (p.contains("Package")) {
+      packages.push_back(p.at("Package"));
+    }
+  }
+  ASSERT_FALSE(packages.empty()) << "VELK_CONTROL names debian/control";
+  for (const std::string &package : packages) {
+    const fs::path copyright = root_ / "share/doc" / package / "copyright";
     ASSERT_TRUE(fs::is_regular_file(copyright)) << copyright;
-    ++files;
     const std::vector<Paragraph> paragraphs = paragraphs_of(contents(copyright));
     ASSERT_FALSE(paragraphs.empty()) << copyright;
     EXPECT_EQ(paragraphs[0].at("Format").substr(0, paragraphs[0].at("Format").find('\n')),
@@ -173,7 +265,6 @@ TEST_F(Installed, CopyrightFilesGiveEveryLicenceInFull) {
           << copyright << ": the text of " << name << " is not LICENSE's";
     }
   }
-  EXPECT_EQ(files, 3) << "one copyright file per package";
 }
 
 }  // namespace

@@ -1,32 +1,63 @@
 cmake_policy(VERSION 3.25)
-# Configures SOURCE_DIR for /usr in WORK_DIR, builds it, makes the Debian
-# packages and unpacks all three into WORK_DIR/root, a throwaway root made
-# from them. Nothing is installed into the machine itself.
+# Builds the Debian packages the way a distribution does, with
+# dpkg-buildpackage -b -us -uc, from a copy of SOURCE_DIR in
+# WORK_DIR/source (the packages land beside it, in WORK_DIR), checks what
+# they say of themselves, and unpacks all three into WORK_DIR/root, a
+# throwaway root made from them. Nothing is installed into the machine.
+#
+# The copy leaves out the version control folder and every build tree
+# (BUILD_DIR, which holds WORK_DIR, and any top-level folder with a
+# CMakeCache.txt); the build's own clean step removes whatever an earlier
+# package build left in debian/. It is built with nocheck, so the suite
+# that runs this does not run again inside it, and in an environment of
+# its own, so that a surrounding package build's settings do not leak in.
 file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
-    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-    -DCMAKE_INSTALL_PREFIX=/usr
-  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND cpack -G DEB WORKING_DIRECTORY "${WORK_DIR}/build" COMMAND_ERROR_IS_FATAL ANY)
+file(MAKE_DIRECTORY "${WORK_DIR}/source")
+file(GLOB entries LIST_DIRECTORIES true "${SOURCE_DIR}/*")
+foreach(entry IN LISTS entries)
+  cmake_path(GET entry FILENAME name)
+  cmake_path(IS_PREFIX entry "${BUILD_DIR}" holds_build_dir)
+  if(name STREQUAL ".git" OR holds_build_dir OR EXISTS "${entry}/CMakeCache.txt")
+    continue()
+  endif()
+  file(COPY "${entry}" DESTINATION "${WORK_DIR}/source")
+endforeach()
+execute_process(COMMAND env -i "PATH=$ENV{PATH}" "HOME=${WORK_DIR}" LC_ALL=C.UTF-8
+    "DEB_BUILD_OPTIONS=nocheck parallel=2" dpkg-buildpackage -b -us -uc
+  WORKING_DIRECTORY "${WORK_DIR}/source"
+  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-buildpackage failed:\n${log}")
+endif()
 
 # The control fields a user and apt rely on: each present, and those we
-# fix, with the value we gave (Depends as dpkg-shlibdeps computed it, and
-# the packages' dependencies on each other).
-set(arch amd64)
+# fix, with the value we gave (Depends as dpkg-shlibdeps computed it from
+# the symbols file, and the packages' dependencies on each other).
+execute_process(COMMAND dpkg --print-architecture
+  OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(libgreeting1_Section libs)
-set(libgreeting1_Depends "libc6")
+set(libgreeting1_Depends "libc6 ")
 set(libgreeting-dev_Section libdevel)
 set(libgreeting-dev_Depends "libgreeting1 (= ${VERSION})")
 set(velk_Section utils)
-set(velk_Depends "libgreeting1 (>= ${VERSION}), libc6")
+set(velk_Depends "libc6 ")
+set(velk_Depends_also "libgreeting1 (>= ")
 # Control members as dpkg wants them: scripts 0755, every other file 0644.
 set(scripts postinst postrm preinst prerm config)
+# Every package that debian/control makes (not the debug symbols, which
+# dh adds on its own) is checked and unpacked.
+execute_process(COMMAND dh_listpackages WORKING_DIRECTORY "${WORK_DIR}/source"
+  OUTPUT_VARIABLE packages COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" packages "${packages}")
 foreach(package libgreeting1 libgreeting-dev velk)
-  set(deb "${WORK_DIR}/build/${package}_${VERSION}_${arch}.deb")
+  if(NOT package IN_LIST packages)
+    message(FATAL_ERROR "debian/control makes no ${package} (only ${packages})")
+  endif()
+endforeach()
+foreach(package IN LISTS packages)
+  set(deb "${WORK_DIR}/${package}_${VERSION}_${arch}.deb")
   if(NOT EXISTS "${deb}")
-    message(FATAL_ERROR "no ${deb}")
+    message(FATAL_ERROR "no ${deb}:\n${log}")
   endif()
   set(expect_Package "${package}")
   set(expect_Version "${VERSION}")
@@ -40,6 +71,10 @@ foreach(package libgreeting1 libgreeting-dev velk)
     string(FIND "${value}" "${expect_${field}}" at)
     if(value STREQUAL "" OR (DEFINED expect_${field} AND NOT at EQUAL 0))
       message(FATAL_ERROR "${package}: ${field} is '${value}', not '${expect_${field}}...'")
+    endif()
+    string(FIND "${value}" "${${package}_${field}_also}" at)
+    if(DEFINED ${package}_${field}_also AND at EQUAL -1)
+      message(FATAL_ERROR "${package}: ${field} is '${value}', without '${${package}_${field}_also}'")
     endif()
   endforeach()
   execute_process(COMMAND dpkg-deb --ctrl-tarfile "${deb}" COMMAND tar -tvf -
