@@ -109,3 +109,45 @@ execute_process(COMMAND dpkg-gensymbols -c4 -plibgreeting1 -v${VERSION} -P${raw}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "libgreeting1's symbols file does not match the library:\n${out}${err}")
 endif()
+
+# A package built against libgreeting depends on the version that brought
+# the newest symbol it uses: each version in the symbols file must be one
+# that was released, an entry of the changelog. (dpkg-gensymbols lowers a
+# version above the package's own to that one, so what is checked is the
+# file as shipped.)
+execute_process(COMMAND dpkg-parsechangelog -l "${SOURCE_DIR}/debian/changelog" --all --format rfc822
+  OUTPUT_VARIABLE entries COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "(^|\n)Version: [^\n]+" released "${entries}")
+list(TRANSFORM released REPLACE "^\n?Version: " "")
+file(STRINGS "${raw}/DEBIAN/symbols" symbol_lines REGEX "^ ")
+set(newest "")
+foreach(line IN LISTS symbol_lines)
+  string(REGEX MATCH "^ [^ ]+ ([^ ]+)" _ "${line}")
+  set(minimum "${CMAKE_MATCH_1}")
+  if(NOT minimum IN_LIST released)
+    message(FATAL_ERROR "libgreeting1's symbols file: '${line}' needs version ${minimum}, "
+      "which no entry of debian/changelog has (${released})")
+  endif()
+  execute_process(COMMAND dpkg --compare-versions "${minimum}" gt "${newest}" RESULT_VARIABLE later)
+  if(newest STREQUAL "" OR later EQUAL 0)
+    set(newest "${minimum}")
+  endif()
+endforeach()
+
+# The shlibs file serves what reads no symbols file: its entry must carry a
+# minimum version too, no lower than the newest symbol's, or a package
+# built against this library would accept any older one.
+file(STRINGS "${raw}/DEBIAN/shlibs" shlibs_lines REGEX "^[^#]")
+if(shlibs_lines STREQUAL "")
+  message(FATAL_ERROR "libgreeting1 has no shlibs entry")
+endif()
+foreach(line IN LISTS shlibs_lines)
+  if(NOT line MATCHES "^(udeb: )?libgreeting 1 libgreeting1 \\(>= ([^)]+)\\)$")
+    message(FATAL_ERROR "libgreeting1's shlibs entry '${line}' names no minimum version")
+  endif()
+  execute_process(COMMAND dpkg --compare-versions "${CMAKE_MATCH_2}" ge "${newest}" RESULT_VARIABLE high_enough)
+  if(NOT high_enough EQUAL 0)
+    message(FATAL_ERROR "libgreeting1's shlibs entry '${line}' accepts versions before ${newest}, "
+      "which its symbols need")
+  endif()
+endforeach()
