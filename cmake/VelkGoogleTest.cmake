@@ -1,18 +1,18 @@
-# velk_googletest(<packages>)
+# velk_googletest(<install_hint>)
 #
 # Gives the targets GTest::gtest and GTest::gtest_main. A native build takes
 # the installed GoogleTest (libgtest-dev); a cross build finds no library
 # for its target there, and builds one from the sources that Debian's
-# googletest package ships. packages is what to install when neither is
-# there, for the message.
-function(velk_googletest packages)
+# googletest package ships. install_hint says, in the message, how to
+# install what the suite needs when neither is there.
+function(velk_googletest install_hint)
   set(sources /usr/src/googletest)
   if(NOT CMAKE_CROSSCOMPILING)
     # GLOBAL: the suites in tests/ link the targets too.
     find_package(GTest GLOBAL)
     if(NOT GTest_FOUND)
-      message(FATAL_ERROR "The test suite needs GoogleTest. On Debian: "
-        "apt-get install -y ${packages} "
+      message(FATAL_ERROR "The test suite needs GoogleTest and more. On Debian, "
+        "${install_hint} "
         "(or configure without BUILD_TESTING to build and run only the programs and libraries)")
     endif()
     return()

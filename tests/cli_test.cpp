@@ -612,7 +612,7 @@ TEST_P(OneWritePerLine, CountsTheChildsWrites) {
     GTEST_SKIP() << "strace would trace the emulator's system calls, not cli's";
   }
   if (!build::kStrace.starts_with('/')) {
-    GTEST_FAIL() << "strace is not installed (tests/packages.txt)";
+    GTEST_FAIL() << "strace is not installed (see the Build-Depends of debian/control)";
   }
   const Writes &w = GetParam();
   const std::string trace = dir_ + "/trace";
