@@ -5,10 +5,16 @@ cmake_policy(VERSION 3.25)
 # the checks of velk_add_plugin_test (TEST_SCRIPT), the lines those of EXPECT.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+# With PC_FOR_USR the file was written for /usr, and the tree's own prefix
+# is given to pkg-config as its prefix.
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "")
+set(pkg_config "PKG_CONFIG=pkg-config")
+if(PC_FOR_USR)
+  string(APPEND pkg_config " --define-variable=prefix=${PREFIX}")
+endif()
 execute_process(COMMAND make -C "${WORK_DIR}" -f "${SOURCE_DIR}/Makefile" "VPATH=${SOURCE_DIR}"
-    "CC=${C_COMPILER}" libvelk.so
+    "CC=${C_COMPILER}" "${pkg_config}" libvelk.so
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DCLI=${PREFIX}/bin/velk-cli" "-DPLUGIN=${WORK_DIR}/libvelk.so"
     "-DEXPECT=${EXPECT}" -P "${TEST_SCRIPT}"
