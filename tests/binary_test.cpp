@@ -80,30 +80,32 @@ TEST_P(ShippedBinary, StartsItsFunctionsWithAnIndirectBranchTarget) {
   EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Binaries, ShippedBinary,
-                         ::testing::Values(
-                             // cli, which is also the installed velk-cli, finds a libvelk.so
-                             // only where the loader's own search says.
-                             Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
-                             // Exactly its two functions, in their version node, as the export
-                             // map says.
-                             Shipped{"greeting",
-                                     std::string(build::kGreeting),
-                                     {"libc.so.6"},
-                                     {"libgreeting.so.1"},
-                                     "",
-                                     {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
-                                     "Greeting"},
-                             // A plugin, with no soname: its own three functions, and Add from
-                             // greeting, found in the folder above.
-                             Shipped{"velk",
-                                     kVelk,
-                                     {"libgreeting.so.1", "libc.so.6"},
-                                     {},
-                                     R"(\$ORIGIN/\.\.)",
-                                     {"T Divide", "T Multiply", "T Subtract"},
-                                     "Divide"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Binaries, ShippedBinary,
+    ::testing::Values(
+        // cli, which is also the installed velk-cli, finds a libvelk.so
+        // only where the loader's own search says. It defines nothing but
+        // the C library's stdout, which it assigns, and so holds by copy.
+        Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {"B stdout@GLIBC_2.2.5"}, "main"},
+        // Exactly its two functions, in their version node, as the export
+        // map says.
+        Shipped{"greeting",
+                std::string(build::kGreeting),
+                {"libc.so.6"},
+                {"libgreeting.so.1"},
+                "",
+                {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
+                "Greeting"},
+        // A plugin, with no soname: its own three functions, and Add from
+        // greeting, found in the folder above.
+        Shipped{"velk",
+                kVelk,
+                {"libgreeting.so.1", "libc.so.6"},
+                {},
+                R"(\$ORIGIN/\.\.)",
+                {"T Divide", "T Multiply", "T Subtract"},
+                "Divide"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
