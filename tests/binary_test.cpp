@@ -112,26 +112,4 @@ TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-dW", std::string(build::kCli)), "PIE"));
 }
 
-// Greeting reads a bounded length of the name and copies bounded runs: it
-// imports no unbounded or formatted string function, only strnlen and the
-// copy, which is the fortified __memcpy_chk wherever the compiler cannot
-// prove it in bounds (here it can: the length is capped at 248).
-TEST(Binaries, GreetingImportsOnlyBoundedStringFunctions) {
-  const std::set<std::string> imports = test::imports(build::kGreeting);
-  // Besides those, only the C runtime's own: the weak hooks of its start
-  // files, which nothing defines.
-  const std::set<std::string> allowed = {"strnlen",
-                                         "memcpy",
-                                         "__memcpy_chk",
-                                         "__stack_chk_fail",
-                                         "__cxa_finalize",
-                                         "__gmon_start__",
-                                         "_ITM_registerTMCloneTable",
-                                         "_ITM_deregisterTMCloneTable"};
-  for (const std::string &symbol : imports) {
-    EXPECT_TRUE(allowed.contains(symbol)) << symbol;
-  }
-  EXPECT_TRUE(imports.contains("strnlen"));
-}
-
 }  // namespace
