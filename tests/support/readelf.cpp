@@ -37,13 +37,4 @@ std::set<std::string> exports(std::string_view file) {
   return symbols;
 }
 
-std::set<std::string> imports(std::string_view file) {
-  std::istringstream lines(dynamic_symbols("--undefined-only", file));
-  std::set<std::string> symbols;
-  for (std::string type, name; lines >> type >> name;) {
-    symbols.insert(name.substr(0, name.find('@')));
-  }
-  return symbols;
-}
-
 }  // namespace test

@@ -20,7 +20,4 @@ std::vector<std::string> dynamic(std::string_view file, std::string_view tag);
 // Defined dynamic symbols as "type name", e.g. "T Add".
 std::set<std::string> exports(std::string_view file);
 
-// Undefined dynamic symbols by name, without their version, e.g. "dlopen".
-std::set<std::string> imports(std::string_view file);
-
 }  // namespace test
