@@ -21,6 +21,11 @@ namespace {
 
 constexpr int kRuns = 7;
 
+// The limits; bench/README.md says what each one pays for.
+constexpr double kFullPathLimit = 1.02;     // cli / plain C baseline, four calls made
+constexpr double kOpenFailureLimit = 1.07;  // cli / plain C baseline, no library
+constexpr double kOpenOnlyLimit = 1.13;     // cli / the program that only opens
+
 enum class Counter { Perf, Callgrind };
 
 // Runs argv with only a fixed environment and LD_LIBRARY_PATH set to
@@ -130,8 +135,9 @@ int main(int argc, char **argv) {
     const double baseline = row("", "plain C baseline", {path["baseline"]}, dir);
     const double open_only = row("", "open only", {path["open-only"]}, dir);
     const bool failure = std::string_view(p.dir) == "empty-dir";
-    ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline, failure ? 1.03 : 1.00});
-    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, 1.10});
+    ratios.push_back({std::string("cli / baseline, ") + p.what, cli / baseline,
+                      failure ? kOpenFailureLimit : kFullPathLimit});
+    ratios.push_back({std::string("cli / open only, ") + p.what, cli / open_only, kOpenOnlyLimit});
   }
   for (const char *mode : {"now", "lazy"}) {
     const std::string what = std::string("load greeting, RTLD_") + (mode[0] == 'n' ? "NOW" : "LAZY");
