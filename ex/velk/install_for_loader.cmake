@@ -20,7 +20,8 @@
 #
 # In: VELK_PLUGIN_DIR (libvelk.so's folder, relative to the prefix or
 # absolute), VELK_CONF_BUILD_DIR (where the file is written before it is
-# installed), and the install's CMAKE_INSTALL_PREFIX and DESTDIR.
+# installed), the function velk_loader_conf_dir, and the install's
+# CMAKE_INSTALL_PREFIX and DESTDIR.
 cmake_policy(VERSION 3.25)
 
 cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}")
@@ -29,11 +30,9 @@ set(plugin_dir "${VELK_PLUGIN_DIR}")
 cmake_path(ABSOLUTE_PATH plugin_dir BASE_DIRECTORY "${prefix}" NORMALIZE)
 string(REGEX REPLACE "(.)/$" "\\1" plugin_dir "${plugin_dir}")
 
+velk_loader_conf_dir(conf_dir "${prefix}")
 if(prefix STREQUAL "/usr")
-  set(conf_dir "/etc/ld.so.conf.d")
   file(RPATH_REMOVE FILE "$ENV{DESTDIR}${plugin_dir}/libvelk.so")
-else()
-  set(conf_dir "${prefix}/etc/ld.so.conf.d")
 endif()
 
 file(CONFIGURE OUTPUT "${VELK_CONF_BUILD_DIR}/zz_velk.conf" CONTENT "\
