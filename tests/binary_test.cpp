@@ -48,7 +48,12 @@ TEST_P(ShippedBinary, RecordsItsDependenciesSearchPathAndExports) {
   EXPECT_LE(runpath.size(), 1U);
   const std::string recorded = runpath.empty() ? "" : runpath.front();
   EXPECT_TRUE(std::regex_match(recorded, std::regex(s.runpath))) << "RUNPATH " << recorded;
-  EXPECT_EQ(exports(s.file), s.exports);
+  // A copy relocation puts a C library variable in the table (g++ makes
+  // one for the stdout that cli assigns; clang reaches it through the GOT):
+  // a copy, not an export of ours.
+  std::set<std::string> own = exports(s.file);
+  std::erase_if(own, [](const std::string &symbol) { return symbol.find("@GLIBC_") != std::string::npos; });
+  EXPECT_EQ(own, s.exports);
 }
 
 TEST_P(ShippedBinary, IsRelroBindNowWithAStackThatDoesNotExecute) {
@@ -80,32 +85,30 @@ TEST_P(ShippedBinary, StartsItsFunctionsWithAnIndirectBranchTarget) {
   EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Binaries, ShippedBinary,
-    ::testing::Values(
-        // cli, which is also the installed velk-cli, finds a libvelk.so
-        // only where the loader's own search says. It defines nothing but
-        // the C library's stdout, which it assigns, and so holds by copy.
-        Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {"B stdout@GLIBC_2.2.5"}, "main"},
-        // Exactly its two functions, in their version node, as the export
-        // map says.
-        Shipped{"greeting",
-                std::string(build::kGreeting),
-                {"libc.so.6"},
-                {"libgreeting.so.1"},
-                "",
-                {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
-                "Greeting"},
-        // A plugin, with no soname: its own three functions, and Add from
-        // greeting, found in the folder above.
-        Shipped{"velk",
-                kVelk,
-                {"libgreeting.so.1", "libc.so.6"},
-                {},
-                R"(\$ORIGIN/\.\.)",
-                {"T Divide", "T Multiply", "T Subtract"},
-                "Divide"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Binaries, ShippedBinary,
+                         ::testing::Values(
+                             // cli, which is also the installed velk-cli, finds a libvelk.so
+                             // only where the loader's own search says.
+                             Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
+                             // Exactly its two functions, in their version node, as the export
+                             // map says.
+                             Shipped{"greeting",
+                                     std::string(build::kGreeting),
+                                     {"libc.so.6"},
+                                     {"libgreeting.so.1"},
+                                     "",
+                                     {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
+                                     "Greeting"},
+                             // A plugin, with no soname: its own three functions, and Add from
+                             // greeting, found in the folder above.
+                             Shipped{"velk",
+                                     kVelk,
+                                     {"libgreeting.so.1", "libc.so.6"},
+                                     {},
+                                     R"(\$ORIGIN/\.\.)",
+                                     {"T Divide", "T Multiply", "T Subtract"},
+                                     "Divide"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
