@@ -4,7 +4,7 @@ cmake_policy(VERSION 3.25)
 # really writes and each that CLI writes is in it, and EXIT STATUS has an
 # item for every status of those runs. CLI runs (through EMULATOR, when
 # set) against the fixture libraries under FIXTURES and against a
-# libvelk.so made empty in WORK_DIR.
+# libvelk.so made empty in WORK_DIR, and through WITHOUT_DEV_NULL.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env GROFF_NO_SGR=1
     "${GROFF}" -k -Kutf8 -mandoc -Tutf8 -P-cbou -rLL=5000n "${PAGE}"
   OUTPUT_VARIABLE rendered COMMAND_ERROR_IS_FATAL ANY)
@@ -63,6 +63,27 @@ foreach(run "all_four;${FIXTURES}/all_four;"
   endif()
 endforeach()
 
+# No /dev/null to fill a closed standard input with: WITHOUT_DEV_NULL runs
+# CLI where /dev is empty, and sh closes the descriptor. Where the helper
+# cannot make such a root (it exits 125: a mount namespace takes root or a
+# user namespace), the page's line for it is not checked, and this says so.
+set(unmeasured "")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${FIXTURES}/all_four"
+    sh -c "exec \"$@\" <&-" sh ${EMULATOR} "${WITHOUT_DEV_NULL}" ${EMULATOR} "${CLI}"
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(status EQUAL 125)
+  set(unmeasured "^无法打开 /dev/null: ")
+  message(STATUS "reserve: not run, so its line is not checked: ${err}")
+elseif(NOT status MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cli, reserve: ${status}")
+else()
+  list(APPEND statuses ${status})
+  string(REGEX REPLACE "[];[]" "?" line "${out}${err}")
+  string(STRIP "${line}" line)
+  list(APPEND real_lines "${line}")
+  message(STATUS "reserve: ${line} (status ${status})")
+endif()
+
 # The page's failure lines: in DIAGNOSTICS, those that start with a
 # character beyond ASCII (the words), cut at a closing quote; each <...>
 # stands for any text.
@@ -86,7 +107,9 @@ endif()
 foreach(line pattern IN ZIP_LISTS page_lines page_patterns)
   set(matched ${real_lines})
   list(FILTER matched INCLUDE REGEX "${pattern}")
-  if(NOT matched)
+  if(NOT matched AND unmeasured AND line MATCHES "${unmeasured}")
+    message(STATUS "not checked: '${line}'")
+  elseif(NOT matched)
     list(JOIN real_lines "\n  " all)
     message(FATAL_ERROR "${PAGE}: cli writes no line like '${line}'; it writes:\n  ${all}")
   endif()
