@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,13 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
         lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc",
         lib_ / "cmake/greeting/greetingConfig.cmake", lib_ / "cmake/greeting/greetingConfigVersion.cmake",
         lib_ / "cmake/greeting/greetingTargets.cmake", root_ / "share/man/man1/velk-cli.1.gz",
-        root_ / "share/man/man3/greeting.3.gz", conf_}) {
+        root_ / "share/man/man3/greeting.3.gz", conf_,
+        // The plugin kit: what an author includes, asks pkg-config for and
+        // finds with find_package(velk).
+        root_ / "include/velk/plugin.h", lib_ / "pkgconfig/velk-plugin.pc",
+        lib_ / "cmake/velk/velkConfig.cmake", lib_ / "cmake/velk/velkConfigVersion.cmake",
+        lib_ / "cmake/velk/velkTargets.cmake", lib_ / "cmake/velk/VelkPlugin.cmake",
+        lib_ / "cmake/velk/VelkPluginTest.cmake", root_ / "share/man/man7/velk-plugin.7.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }
   // The name cli is another program's on Debian; the plugin stays out of
@@ -188,6 +195,34 @@ TEST_F(Packaged, DefaultLibraryRecordsNoSearchPath) {
   const std::string velk = (lib_ / "velk/libvelk.so").string();
   EXPECT_EQ(test::dynamic(velk, "RPATH"), Names{});
   EXPECT_EQ(test::dynamic(velk, "RUNPATH"), Names{});
+}
+
+// The files below a folder, by their paths relative to it.
+Names files_below(const fs::path &folder) {
+  Names files;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) {
+      files.push_back(fs::relative(entry.path(), folder).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// velk-dev ships the plugin examples (VELK_EXAMPLES) where Debian keeps a
+// package's, every file as it is in the source and uncompressed, ready to
+// build.
+TEST_F(Packaged, PluginExamplesAreTheSourcesOwn) {
+  const fs::path source = from_environment("VELK_EXAMPLES");
+  ASSERT_TRUE(fs::is_directory(source)) << "VELK_EXAMPLES names the examples' source folder";
+  const fs::path shipped = root_ / "share/doc/velk-dev/examples";
+  ASSERT_TRUE(fs::is_directory(shipped)) << shipped;
+  const Names files = files_below(source);
+  ASSERT_FALSE(files.empty()) << source;
+  ASSERT_EQ(files_below(shipped), files);
+  for (const std::string &file : files) {
+    EXPECT_EQ(contents(shipped / file), contents(source / file)) << file;
+  }
 }
 
 // A file of Debian's control format, as the copyright file and

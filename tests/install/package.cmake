@@ -2,7 +2,7 @@ cmake_policy(VERSION 3.25)
 # Builds the Debian packages the way a distribution does, with
 # dpkg-buildpackage -b -us -uc, from a copy of SOURCE_DIR in
 # WORK_DIR/source (the packages land beside it, in WORK_DIR), checks what
-# they say of themselves, and unpacks all three into WORK_DIR/root, a
+# they say of themselves, and unpacks all four into WORK_DIR/root, a
 # throwaway root made from them. Nothing is installed into the machine.
 #
 # The copy leaves out the version control folder and every build tree
@@ -42,6 +42,9 @@ set(libgreeting-dev_Depends "libgreeting1 (= ${VERSION})")
 set(velk_Section utils)
 set(velk_Depends "libc6 ")
 set(velk_Depends_also "libgreeting1 (>= ")
+# The kit's CMake package points at velk's program: that very build.
+set(velk-dev_Section libdevel)
+set(velk-dev_Depends "velk (= ${VERSION})")
 # Control members as dpkg wants them: scripts 0755, every other file 0644.
 set(scripts postinst postrm preinst prerm config)
 # Every package that debian/control makes (not the debug symbols, which
@@ -49,7 +52,7 @@ set(scripts postinst postrm preinst prerm config)
 execute_process(COMMAND dh_listpackages WORKING_DIRECTORY "${WORK_DIR}/source"
   OUTPUT_VARIABLE packages COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" packages "${packages}")
-foreach(package libgreeting1 libgreeting-dev velk)
+foreach(package libgreeting1 libgreeting-dev velk velk-dev)
   if(NOT package IN_LIST packages)
     message(FATAL_ERROR "debian/control makes no ${package} (only ${packages})")
   endif()
