@@ -200,7 +200,14 @@ Outcome run(const std::string &path, const std::string &library_path, const Opti
   } else if (!library_path.empty()) {
     child.env = {"LD_LIBRARY_PATH=" + library_path};
   }
-  child.env.insert(child.env.end(), options.env.begin(), options.env.end());
+  // Each variable of options.env replaces the inherited one of its name:
+  // the C library reads the first of two (LANGUAGE, set by a desktop
+  // session or by mmdebstrap, would win over a test's own).
+  for (const std::string &entry : options.env) {
+    const std::string_view name(entry.data(), entry.find('=') + 1);
+    std::erase_if(child.env, [&](const std::string &e) { return e.starts_with(name); });
+    child.env.push_back(entry);
+  }
   child.stdin_fd = options.stdin_closed ? -1 : spawn::kInherit;
   child.stdout_fd = out.child.get();
   child.stderr_fd = captured_err ? spawn::kCapture : err.child.get();

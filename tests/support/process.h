@@ -40,7 +40,7 @@ struct Options {
   Sink sink = Sink::File;            // standard output
   Sink err_sink = Sink::File;        // standard error
   bool stdin_closed = false;         // otherwise the child shares ours
-  std::vector<std::string> env;      // NAME=value, added to the environment
+  std::vector<std::string> env;      // NAME=value, set in the environment
   bool empty_environment = false;    // start from no environment rather than ours
   std::vector<int> ignored_signals;  // e.g. SIGPIPE, as some parents leave it
   rlim_t file_size_limit = RLIM_INFINITY;
@@ -61,8 +61,8 @@ inline constexpr char kFill = '#';
 // Runs path, a program of this build (through the build's emulator, in a
 // cross build); the child gets this process's environment (or none, with
 // options.empty_environment) with LD_LIBRARY_PATH set to library_path
-// (left out when that is empty and the environment is), and options.env
-// added.
+// (left out when that is empty and the environment is), and each
+// variable of options.env set, in place of an inherited one of that name.
 Outcome run(const std::string &path, const std::string &library_path, const Options &options = {});
 
 // The command that starts program, a program of this build: the program
