@@ -49,7 +49,7 @@ TEST_P(ShippedBinary, RecordsItsDependenciesSearchPathAndExports) {
   const std::string recorded = runpath.empty() ? "" : runpath.front();
   EXPECT_TRUE(std::regex_match(recorded, std::regex(s.runpath))) << "RUNPATH " << recorded;
   // A copy relocation puts a C library variable in the table (g++ makes
-  // one for the stdout that cli assigns; clang reaches it through the GOT):
+  // one for the stdout that cli reads; clang reaches it through the GOT):
   // a copy, not an export of ours.
   std::set<std::string> own = exports(s.file);
   std::erase_if(own, [](const std::string &symbol) { return symbol.find("@GLIBC_") != std::string::npos; });

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -98,10 +100,102 @@ INSTANTIATE_TEST_SUITE_P(
                               Sink::Pipe},
                       // Streams of the library's own that fail are not standard output.
                       Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), test::kFourLines},
-                      // Closing stdout closes the library's stream, not cli's output.
-                      Results{"LibraryClosesStdout", fixture_dir("closes_stdout"), test::kFourLines},
                       // Opened with local scope, the library's names stay its own.
                       Results{"LocalScope", fixture_dir("local_scope"), test::kFourLines}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The library's stdout is the C library's own, on descriptor 1, whatever
+// the library does with it; cli's lines keep to the standard output cli
+// was started with, each after what the library printed to stdout before
+// it. Where the library's own choices decide the order of its text, the
+// row shows what any program gets.
+enum class Via { Cli, Stdbuf, Preload };
+
+struct Behaviour {
+  const char *name;
+  const char *fixture;
+  Sink sink;
+  std::string out;  // standard output, exactly
+  Via via = Via::Cli;
+  // What the fixture's log file, FIXTURE_LOG, holds at the end; null: the
+  // fixture writes none.
+  const char *log = nullptr;
+};
+
+void PrintTo(const Behaviour &b, std::ostream *os) { *os << b.name; }
+
+class LibraryStdout : public Scratch, public ::testing::WithParamInterface<Behaviour> {};
+
+TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
+  const Behaviour &b = GetParam();
+  const std::string log = dir_ + "/log";
+  test::Options options{.sink = b.sink, .env = {"FIXTURE_LOG=" + log}};
+  std::string program(build::kCli);
+  if (b.via != Via::Cli && !build::kEmulator.empty()) {
+    GTEST_SKIP() << "a host library preloaded into the emulator is not preloaded into cli";
+  }
+  if (b.via == Via::Stdbuf) {
+    ASSERT_TRUE(build::kStdbuf.starts_with('/')) << "stdbuf (coreutils) is not installed";
+    program = build::kStdbuf;
+    options.args = {"-oL", std::string(build::kCli)};
+  } else if (b.via == Via::Preload) {
+    options.env.push_back("LD_PRELOAD=" + std::string(build::kPreloadPrints));
+  }
+  const test::Outcome o = test::run(program, fixture_dir(b.fixture), options);
+  EXPECT_EQ(o.out, b.out);
+  EXPECT_TRUE(ended_as(o, exited(0)));
+  if (b.log != nullptr) {
+    EXPECT_EQ(contents(log), b.log);
+  }
+}
+
+std::string with_lines(std::initializer_list<std::string_view> texts) {
+  static constexpr std::string_view kLines[] = {"Add(10, 5) = 15\n", "Subtract(10, 5) = 5\n",
+                                                "Multiply(10, 5) = 50\n", "Divide(10, 5) = 2\n"};
+  std::string out;
+  std::size_t line = 0;
+  for (const std::string_view text : texts) {
+    out += text;
+    if (line < std::size(kLines)) {
+      out += kLines[line++];
+    }
+  }
+  while (line < std::size(kLines)) {
+    out += kLines[line++];
+  }
+  return out;
+}
+
+// with_lines({a, b, c}): a, cli's first line, b, its second line, c, and
+// the rest of its lines.
+INSTANTIATE_TEST_SUITE_P(
+    Behaviours, LibraryStdout,
+    ::testing::Values(
+        Behaviour{"WideOutput", "wide_output", Sink::Pipe, with_lines({"[wprintf]", "[putwc]\n"})},
+        Behaviour{"Wcout", "wcout", Sink::Pipe, with_lines({"[wcout]"})},
+        // Its own buffer, flushed in Add and at exit, after cli's lines.
+        Behaviour{"UnsyncedCout", "unsynced_cout", Sink::Pipe, with_lines({"[flushed]"}) + "[at exit]\n"},
+        Behaviour{"DirectWriteBeforeItsBufferedText", "direct_write", Sink::Pipe,
+                  with_lines({"", "[direct]\n[buffered]"})},
+        Behaviour{"FreopenToAFile", "freopens_log", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
+        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"})},
+        // The reopening truncates the file; the library writes from its
+        // start, cli goes on where it was, and a hole of zeros is between.
+        Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,
+                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16)},
+        // What it prints after closing stdout fails, and is its own business.
+        Behaviour{"Fclose", "closes_stdout", Sink::Pipe, with_lines({})},
+        Behaviour{"LogOnDescriptor1", "log_on_stdout", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
+        Behaviour{"PreloadedConstructorText", "all_four", Sink::File, with_lines({"[preload]\n"}),
+                  Via::Preload},
+        Behaviour{"ChildAfterLineUnderStdbuf", "runs_child", Sink::Pipe, with_lines({"[parent]\n[child]\n"}),
+                  Via::Stdbuf},
+        Behaviour{"ChildOvertakesBufferedText", "runs_child", Sink::Pipe,
+                  with_lines({"[child]\n[parent]\n"})},
+        // Line by line on a terminal: the progress line is out before the call goes on.
+        Behaviour{"LineOnATerminalBeforeASlowCall", "progress", Sink::Terminal, with_lines({"[working]\n"})},
+        Behaviour{"HeldOnAFile", "progress", Sink::File,
+                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(16)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Cli, ArgumentsChangeNothing) {
@@ -393,6 +487,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ENOSPC,
                   true},
         WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, true},
+        // Both filled, each in its place: the library is opened.
+        WriteCase{"ClosedStandardInputAndOutput",
+                  "opens_log",
+                  {.sink = Sink::Closed, .stdin_closed = true},
+                  nothing,
+                  exited(1),
+                  EBADF,
+                  true},
         WriteCase{"ReaderGoneSigpipeIgnored",
                   "crash_third",
                   {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
@@ -434,8 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Standard output that takes bytes only after a pause or a few at a time,
-// blocking or not, and signals that cut writes and waits short: the
-// library's stdio text goes the same way as cli's lines.
+// blocking or not, and signals that cut cli's writes and waits short: every
+// line gets out, and the library's stdio text with it.
 class SlowOutput : public WriteCases {};
 
 TEST_P(SlowOutput, GetsEveryByteInOrder) { Check(); }
@@ -465,6 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                   long_failure_line,
                   exited(1),
                   0},
+        // The library's stdout is made blocking for it, so that the C
+        // library waits for room too.
         WriteCase{"FullNonBlockingPipeLibraryText",
                   "prints_much",
                   {.sink = Sink::FullNonBlockingPipe},
@@ -476,24 +580,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {.sink = Sink::SlowNonBlockingPipe},
                   much_text_and_four_lines,
                   exited(0),
-                  0},
-        WriteCase{"FullPipeUnderSignalsLibraryText",
-                  "prints_much_interrupted",
-                  {.sink = Sink::FullPipe},
-                  much_text_and_four_lines,
-                  exited(0),
-                  0},
-        WriteCase{"SlowPipeUnderSignalsLibraryText",
-                  "prints_much_interrupted",
-                  {.sink = Sink::SlowPipe},
-                  much_text_and_four_lines,
-                  exited(0),
                   0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where failures are told, and in what words: the line on standard error
 // goes out as the others do, the failure lines on standard output go the
-// way of the result lines, after the library's text, and the reason is the
+// way of the result lines, after the library's text, text of the library's
+// that the C library dropped is a failed write too, and the reason is the
 // C library's untranslated text whatever locale the library set.
 class FailureReporting : public WriteCases {};
 
@@ -518,6 +611,15 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   ENOSPC},
+        // Text that the C library dropped for the library, when its signal
+        // handler cut the writes short, is a failed write: the stream's
+        // error flag alone tells of it, so the reason is EIO's.
+        WriteCase{"LibraryTextInterrupted",
+                  "prints_much_interrupted",
+                  {.sink = Sink::FullPipe},
+                  nothing,
+                  exited(1),
+                  EIO},
         // The library's text, printed before the failure, comes before its line.
         WriteCase{"LibraryTextBeforeMissingFunctionLine",
                   "prints_missing_divide",
@@ -594,12 +696,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every line leaves in one write, so that lines of jobs sharing a pipe
-// never interleave inside one: the child's writes, counted by strace.
+// never interleave inside one: the child's writes, counted by strace, to
+// its copy of standard output (the descriptor its fcntl F_DUPFD_CLOEXEC of
+// 1 gives), to descriptor 1, left to the library, and to standard error.
 struct Writes {
   const char *name;
   const char *fixture;
   Sink sink;
-  int to_stdout;  // writes to descriptor 1
+  int to_stdout;  // writes of cli's lines
   int to_stderr;  // writes to descriptor 2
 };
 
@@ -617,23 +721,29 @@ TEST_P(OneWritePerLine, CountsTheChildsWrites) {
   const Writes &w = GetParam();
   const std::string trace = dir_ + "/trace";
   const test::Outcome o = test::run(std::string(build::kStrace), fixture_dir(w.fixture),
-                                    {.args = {"-qq", "-e", "trace=write,writev", "-e", "signal=none", "-o",
-                                              trace, "--", std::string(build::kCli)},
+                                    {.args = {"-qq", "-e", "trace=write,writev,fcntl", "-e", "signal=none",
+                                              "-o", trace, "--", std::string(build::kCli)},
                                      .sink = w.sink,
                                      // LeakSanitizer, in a sanitized build, cannot work under
                                      // ptrace and would say so on standard error.
                                      .env = {"ASAN_OPTIONS=detect_leaks=0"}});
   ASSERT_TRUE(WIFEXITED(o.status)) << o.err;
-  int counts[3] = {};
+  std::map<int, int> counts;
+  int copy = -1;
   std::istringstream lines(contents(trace));
   const std::regex call(R"(^writev?\(([0-9]+),)");
+  const std::regex dup(R"(^fcntl\(1, F_DUPFD_CLOEXEC, [0-9]+\) += ([0-9]+))");
   for (std::string line; std::getline(lines, line);) {
-    if (std::smatch m; std::regex_search(line, m, call) && std::stoi(m[1]) < 3) {
+    if (std::smatch m; std::regex_search(line, m, call)) {
       ++counts[std::stoi(m[1])];
+    } else if (std::regex_search(line, m, dup)) {
+      copy = std::stoi(m[1]);
     }
   }
-  EXPECT_EQ(counts[1], w.to_stdout);
-  EXPECT_EQ(counts[2], w.to_stderr);
+  ASSERT_GT(copy, 2) << "cli took no copy of standard output";
+  EXPECT_EQ(counts[copy], w.to_stdout);
+  EXPECT_EQ(counts[STDOUT_FILENO], 0);
+  EXPECT_EQ(counts[STDERR_FILENO], w.to_stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, OneWritePerLine,

@@ -1,12 +1,13 @@
-// One writer for everything that reaches standard output: cli's lines and
-// the library's stdio text alike. The C library's own stdout gives up on a
-// full non-blocking descriptor and on a write that a signal cuts short, and
-// the text it held is lost; so stdout is replaced, before the library is
-// opened, by a stream whose bytes leave through write_whole.
+// cli's lines go to a private copy of the standard output it was started
+// with; the library keeps the C library's own stdout on descriptor 1, as
+// any program has it. Before each line of cli's, the library's stdout is
+// flushed, so that its text comes first, and text that the C library
+// could not write there for it is a failed write, as a line of cli's is.
 #include "output.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,8 @@ namespace {
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
 
-// The stream that stands for stdout; null once the library has closed it.
-FILE *library_stdout = nullptr;
+// Where cli's lines go: descriptor 1 until prepare takes its copy.
+int standard_output = STDOUT_FILENO;
 // The first write to standard output that failed. Nothing is written there
 // after it, so that no byte comes out behind a gap.
 int write_error = 0;
@@ -51,6 +52,34 @@ std::span<iovec> drop_front(std::span<iovec> parts, std::size_t n) {
   return parts;
 }
 
+// Hands every byte of parts to fd, in order: a short write goes on with the
+// rest, an interrupted one is retried, and one that would block waits for
+// room. In the ordinary case this is one writev. On a failure, errno says
+// why.
+bool write_whole(int fd, std::span<iovec> parts) {
+  static_assert(EAGAIN == EWOULDBLOCK);
+  // Empty parts go first, so that a write of nothing is never taken for a
+  // full device below.
+  parts = drop_front(parts, 0);
+  while (!parts.empty()) {
+    const ssize_t n = ::writev(fd, parts.data(), static_cast<int>(parts.size()));
+    if (n < 0) {
+      if (errno == EINTR || (errno == EAGAIN && wait_writable(fd))) {
+        continue;
+      }
+      return false;
+    }
+    // Nothing taken from a non-empty write: a full device, as the usual
+    // tools take it, rather than a loop that spins on it.
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    parts = drop_front(parts, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // The C library's text for error, untranslated, as the loader's text is: a
 // library may have set a locale for the process.
 const char *reason(int error) {
@@ -61,6 +90,37 @@ const char *reason(int error) {
 void report_write_failure(int error) {
   iovec line[] = {piece(kWriteFailed), piece(reason(error)), piece("\n")};
   static_cast<void>(write_whole(STDERR_FILENO, line));
+}
+
+// Whether fd is the file that cli's lines go to: a library that points its
+// stdout or descriptor 1 at a file of its own writes there at its own risk.
+bool is_standard_output(int fd) {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(standard_output, &mine) == 0 && ::fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
+// Brings out what the library has printed through the C library's stdout.
+// False, with errno, when some of its text did not reach cli's standard
+// output: the flush failed, or an earlier write of the C library's for it
+// did, which the stream's error flag keeps (its errno is gone by then, so
+// EIO stands for it). A stdout that the library closed, or pointed at
+// another file, is its own business.
+bool flush_library_text() {
+  FILE *const stream = stdout;
+  const int fd = ::fileno(stream);
+  if (fd < 0) {
+    return true;
+  }
+  errno = 0;
+  const bool flushed = std::fflush(stream) == 0;
+  const int error = errno;
+  if ((flushed && std::ferror(stream) == 0) || !is_standard_output(fd)) {
+    return true;
+  }
+  errno = flushed || error == 0 ? EIO : error;
+  return false;
 }
 
 // Whether fd is closed. Asked for no event, poll marks only a closed
@@ -100,35 +160,41 @@ bool reserve_standard_descriptors() {
   return false;
 }
 
-// The stream's write function: all of the text, or after a failure none.
-// Returning less than size marks the stream failed, as the C library wants.
-ssize_t write_library_text(void * /*cookie*/, const char *text, std::size_t size) {
-  iovec part[] = {piece({text, size})};
-  if (write_error == 0 && !write_whole(STDOUT_FILENO, part)) {
-    write_error = errno;
-  }
-  return write_error == 0 ? static_cast<ssize_t>(size) : 0;
-}
-
-// A library that closes stdout closes only this stream: standard output
-// stays cli's.
-int forget_library_stdout(void * /*cookie*/) {
-  library_stdout = nullptr;
-  return 0;
-}
-
-bool replace_stdout() {
-  cookie_io_functions_t io{};
-  io.write = write_library_text;
-  io.close = forget_library_stdout;
-  library_stdout = ::fopencookie(nullptr, "w", io);
-  if (library_stdout == nullptr) {
+// cli's own copy of standard output, closed in any program the library
+// starts.
+bool keep_standard_output() {
+  const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (copy < 0) {
     report_write_failure(errno);
     return false;
   }
-  // The C library documents stdout as a variable a program may assign.
-  stdout = library_stdout;
+  standard_output = copy;
   return true;
+}
+
+// On a full non-blocking pipe the C library gives up and drops the text it
+// held. So a non-blocking pipe on descriptor 1 is opened anew, through
+// /proc, as a blocking one in the same place; cli's copy keeps the
+// original and waits for room itself. Opening a pipe for writing alone
+// waits for a reader unless it is non-blocking, hence the two steps.
+// Where this cannot be done (no /proc, no reader), descriptor 1 stays as it
+// was, and text the C library drops there is reported as a failed write.
+void make_library_stdout_blocking() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  struct stat file {};
+  if (flags < 0 || (flags & O_NONBLOCK) == 0 || ::fstat(STDOUT_FILENO, &file) != 0 ||
+      !S_ISFIFO(file.st_mode)) {
+    return;
+  }
+  const int again = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (again < 0) {
+    return;
+  }
+  // dup2 leaves descriptor 1 without close-on-exec, as it was.
+  if (::fcntl(again, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    static_cast<void>(::dup2(again, STDOUT_FILENO));
+  }
+  static_cast<void>(::close(again));
 }
 
 }  // namespace
@@ -137,41 +203,19 @@ bool prepare() {
   // Past the file size limit, a write fails with EFBIG, reported as any
   // failed write is; the bytes up to the limit stay written.
   static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
-  return reserve_standard_descriptors() && replace_stdout();
-}
-
-bool write_whole(int fd, std::span<iovec> parts) {
-  static_assert(EAGAIN == EWOULDBLOCK);
-  // Empty parts go first, so that a write of nothing is never taken for a
-  // full device below.
-  parts = drop_front(parts, 0);
-  while (!parts.empty()) {
-    const ssize_t n = ::writev(fd, parts.data(), static_cast<int>(parts.size()));
-    if (n < 0) {
-      if (errno == EINTR || (errno == EAGAIN && wait_writable(fd))) {
-        continue;
-      }
-      return false;
-    }
-    // Nothing taken from a non-empty write: a full device, as the usual
-    // tools take it, rather than a loop that spins on it.
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    parts = drop_front(parts, static_cast<std::size_t>(n));
+  if (!reserve_standard_descriptors() || !keep_standard_output()) {
+    return false;
   }
+  make_library_stdout_blocking();
   return true;
 }
 
 bool put(std::span<iovec> parts) {
-  // The library's text first: it was printed before this line. Only a
-  // failed write counts; the flush's own result would also tell of a
-  // library's misuse of the stream, which is not cli's to report.
-  if (library_stdout != nullptr) {
-    static_cast<void>(std::fflush(library_stdout));
+  // The library's text first: it was printed before this line.
+  if (write_error == 0 && !flush_library_text()) {
+    write_error = errno;
   }
-  if (write_error == 0 && !write_whole(STDOUT_FILENO, parts)) {
+  if (write_error == 0 && !write_whole(standard_output, parts)) {
     write_error = errno;
   }
   if (write_error == 0) {
