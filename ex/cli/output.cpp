@@ -24,9 +24,6 @@ constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
-// The first write to standard output that failed. Nothing is written there
-// after it, so that no byte comes out behind a gap.
-int write_error = 0;
 
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
@@ -212,16 +209,10 @@ bool prepare() {
 
 bool put(std::span<iovec> parts) {
   // The library's text first: it was printed before this line.
-  if (write_error == 0 && !flush_library_text()) {
-    write_error = errno;
-  }
-  if (write_error == 0 && !write_whole(standard_output, parts)) {
-    write_error = errno;
-  }
-  if (write_error == 0) {
+  if (flush_library_text() && write_whole(standard_output, parts)) {
     return true;
   }
-  report_write_failure(write_error);
+  report_write_failure(errno);
   return false;
 }
 

@@ -33,8 +33,9 @@ inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s
 // fails (text of the library's that the C library could not write to that
 // same standard output counts as a failure), standard error gets
 // "无法写入标准输出: <reason>", the C library's untranslated text for the
-// error, and nothing more is written to standard output. Whether that line
-// gets out is not looked at: there is nowhere left to report it.
+// error, and false says to write nothing more, so that no byte comes out
+// behind a gap. Whether that line gets out is not looked at: there is
+// nowhere left to report it.
 bool put(std::span<iovec> parts);
 
 }  // namespace output
