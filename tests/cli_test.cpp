@@ -134,6 +134,11 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   if (b.via != Via::Cli && !build::kEmulator.empty()) {
     GTEST_SKIP() << "a host library preloaded into the emulator is not preloaded into cli";
   }
+  if (b.via != Via::Cli) {
+    // In a sanitized build, AddressSanitizer wants its runtime loaded
+    // first, and the preloaded library comes before it.
+    options.env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
   if (b.via == Via::Stdbuf) {
     ASSERT_TRUE(build::kStdbuf.starts_with('/')) << "stdbuf (coreutils) is not installed";
     program = build::kStdbuf;
