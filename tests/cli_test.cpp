@@ -580,6 +580,12 @@ INSTANTIATE_TEST_SUITE_P(
                   much_text_and_four_lines,
                   exited(0),
                   0},
+        WriteCase{"FullNonBlockingSocket",
+                  "all_four",
+                  {.sink = Sink::FullNonBlockingSocket},
+                  four_lines,
+                  exited(0),
+                  0},
         WriteCase{"SlowNonBlockingPipeLibraryText",
                   "prints_much",
                   {.sink = Sink::SlowNonBlockingPipe},
@@ -625,6 +631,14 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EIO},
+        // A socket cannot be opened anew as blocking: the C library gives
+        // up on it when full, and its last flush says why.
+        WriteCase{"LibraryTextOnAFullNonBlockingSocket",
+                  "prints_much",
+                  {.sink = Sink::FullNonBlockingSocket},
+                  nothing,
+                  exited(1),
+                  EAGAIN},
         // The library's text, printed before the failure, comes before its line.
         WriteCase{"LibraryTextBeforeMissingFunctionLine",
                   "prints_missing_divide",

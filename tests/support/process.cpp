@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,18 @@ Channel make_pipe(bool one_page, bool non_blocking) {
   // a parent's non-blocking pipe or terminal.
   if (non_blocking && ::fcntl(c.child.get(), F_SETFL, O_NONBLOCK) != 0) {
     fail("O_NONBLOCK");
+  }
+  return c;
+}
+
+Channel full_socket() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    fail("socketpair");
+  }
+  Channel c{Fd(ends[0], "socketpair"), Fd(ends[1], "socketpair")};
+  if (::shutdown(c.parent.get(), SHUT_WR) != 0 || ::fcntl(c.child.get(), F_SETFL, O_NONBLOCK) != 0) {
+    fail("socket");
   }
   return c;
 }
@@ -116,6 +129,11 @@ Channel open_channel(Sink sink) {
       fill(c);
       return c;
     }
+    case Sink::FullNonBlockingSocket: {
+      Channel c = full_socket();
+      fill(c);
+      return c;
+    }
   }
   throw std::logic_error("sink");
 }
@@ -126,6 +144,7 @@ std::string read_while_running(Sink sink, int fd) {
   switch (sink) {
     case Sink::FullPipe:
     case Sink::FullNonBlockingPipe:
+    case Sink::FullNonBlockingSocket:
       std::this_thread::sleep_for(kPause);
       return spawn::read_all(fd);
     case Sink::SlowPipe:
@@ -183,6 +202,8 @@ std::string_view name_of(Sink sink) {
       return "SlowPipe";
     case Sink::SlowNonBlockingPipe:
       return "SlowNonBlockingPipe";
+    case Sink::FullNonBlockingSocket:
+      return "FullNonBlockingSocket";
   }
   return "Unknown";
 }

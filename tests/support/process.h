@@ -30,6 +30,10 @@ enum class Sink {
   // time with pauses: the child's writes are cut short, blocking or not.
   SlowPipe,
   SlowNonBlockingPipe,
+  // A stream socket, non-blocking, full when the child starts and drained
+  // only after a pause, as FullNonBlockingPipe: a file that cannot be
+  // opened anew through /proc.
+  FullNonBlockingSocket,
 };
 
 std::string_view name_of(Sink sink);
