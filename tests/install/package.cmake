@@ -45,6 +45,15 @@ set(velk_Depends_also "libgreeting1 (>= ")
 # The kit's CMake package points at velk's program: that very build.
 set(velk-dev_Section libdevel)
 set(velk-dev_Depends "velk (= ${VERSION})")
+# Multi-Arch: the library and its development files install the same
+# bytes, or into the architecture's own folders, on every architecture, so
+# that both can be installed for two at once (a cross build's
+# dependencies); the program and the kit, which depends on it, cannot
+# (dpkg-deb gives "no" for a package without the field).
+set(libgreeting1_Multi-Arch same)
+set(libgreeting-dev_Multi-Arch same)
+set(velk_Multi-Arch no)
+set(velk-dev_Multi-Arch no)
 # Control members as dpkg wants them: scripts 0755, every other file 0644.
 set(scripts postinst postrm preinst prerm config)
 # Every package that debian/control makes (not the debug symbols, which
@@ -80,6 +89,13 @@ foreach(package IN LISTS packages)
       message(FATAL_ERROR "${package}: ${field} is '${value}', without '${${package}_${field}_also}'")
     endif()
   endforeach()
+  execute_process(COMMAND dpkg-deb -f "${deb}" Multi-Arch
+    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT DEFINED ${package}_Multi-Arch)
+    message(FATAL_ERROR "${package}: the table above says nothing of its Multi-Arch")
+  elseif(NOT value STREQUAL "${${package}_Multi-Arch}")
+    message(FATAL_ERROR "${package}: Multi-Arch is '${value}', not '${${package}_Multi-Arch}'")
+  endif()
   execute_process(COMMAND dpkg-deb --ctrl-tarfile "${deb}" COMMAND tar -tvf -
     OUTPUT_VARIABLE members COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCHALL "[^\n]+" members "${members}")
