@@ -5,7 +5,7 @@ cmake_policy(VERSION 3.25)
 # and library, not another greeting the machine may have. With
 # SYSTEM_PREFIX, the file was written for /usr: its flags are none but
 # -lgreeting, and the tree's own folders are given to pkg-config as its
-# prefix.
+# prefix. Its version must be VERSION.
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_LIBDIR} "")
 function(pkg_config out_var)
@@ -14,6 +14,13 @@ function(pkg_config out_var)
   set(${out_var} "${out}" PARENT_SCOPE)
   set(${out_var}_rc "${rc}" PARENT_SCOPE)
 endfunction()
+
+# The version a build's configure check compares with (pkg-config
+# --atleast-version, PKG_CHECK_MODULES(... greeting >= x)): the build's.
+pkg_config(version --modversion)
+if(NOT version_rc EQUAL 0 OR NOT version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config --modversion greeting gives '${version}', not ${VERSION}")
+endif()
 
 if(SYSTEM_PREFIX)
   pkg_config(cflags --cflags)
