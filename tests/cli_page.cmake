@@ -1,10 +1,13 @@
 cmake_policy(VERSION 3.25)
 # Checks velk-cli(1), PAGE, against what it describes: its example shows
 # the lines of FOUR_LINES, each failure line it gives is one that CLI
-# really writes and each that CLI writes is in it, and EXIT STATUS has an
-# item for every status of those runs. CLI runs (through EMULATOR, when
-# set) against the fixture libraries under FIXTURES and against a
-# libvelk.so made empty in WORK_DIR, and through WITHOUT_DEV_NULL.
+# really writes and each that CLI writes is in it, EXIT STATUS has an
+# item for every status of those runs, the open mode it names is the one
+# CLI's runs show, and each file under FILES is where an install of
+# BUILD_DIR, into a throwaway root in WORK_DIR, puts it. CLI runs (through
+# EMULATOR, when set) against the fixture libraries under FIXTURES and
+# against a libvelk.so made empty in WORK_DIR, and through
+# WITHOUT_DEV_NULL.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env GROFF_NO_SGR=1
     "${GROFF}" -k -Kutf8 -mandoc -Tutf8 -P-cbou -rLL=5000n "${PAGE}"
   OUTPUT_VARIABLE rendered COMMAND_ERROR_IS_FATAL ANY)
@@ -135,4 +138,56 @@ foreach(status IN LISTS statuses)
   if(NOT status IN_LIST items)
     message(FATAL_ERROR "${PAGE}: EXIT STATUS has no item ${status} (items: ${items})")
   endif()
+endforeach()
+
+# The open mode, as the runs show it: a library with a reference that no
+# library defines is refused at the open under immediate binding and
+# opened under lazy binding; the local_scope fixture's Add gives the sum
+# only while the library's names stay out of the global scope. The page
+# must name the mode that cli has, and not the other.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${FIXTURES}/unresolved" ${EMULATOR} "${CLI}"
+  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE unresolved_status)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${FIXTURES}/local_scope" ${EMULATOR} "${CLI}"
+  OUTPUT_VARIABLE local_out ERROR_QUIET RESULT_VARIABLE local_status)
+# (Opened lazily, the call fails instead, and the loader ends the run.)
+if(unresolved_status EQUAL 1)
+  set(modes "RTLD_NOW;RTLD_LAZY")
+else()
+  set(modes "RTLD_LAZY;RTLD_NOW")
+endif()
+if(local_status EQUAL 0 AND local_out MATCHES "^Add\\(10, 5\\) = 15\n")
+  list(APPEND modes RTLD_LOCAL RTLD_GLOBAL)
+elseif(local_status EQUAL 0 AND local_out MATCHES "^Add\\(10, 5\\) = 0\n")
+  list(APPEND modes RTLD_GLOBAL RTLD_LOCAL)
+else()
+  message(FATAL_ERROR "cli, local_scope: ${local_status}, printed:\n${local_out}")
+endif()
+foreach(pair_start 0 2)
+  math(EXPR other "${pair_start} + 1")
+  list(GET modes ${pair_start} has)
+  list(GET modes ${other} not)
+  string(FIND "${rendered}" "${has}" has_at)
+  string(FIND "${rendered}" "${not}" not_at)
+  if(has_at EQUAL -1 OR NOT not_at EQUAL -1)
+    message(FATAL_ERROR "${PAGE}: cli opens the library with ${has}, but the page does not say so "
+      "or names ${not}")
+  endif()
+endforeach()
+
+# FILES: each path is a file that the install puts there.
+file(REMOVE_RECURSE "${WORK_DIR}/root")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${WORK_DIR}/root"
+    "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+section(FILES files)
+string(REGEX MATCHALL "(^|\n)/[^ \n]+" named "${files}")
+list(TRANSFORM named STRIP)
+if(NOT named)
+  message(FATAL_ERROR "${PAGE}: FILES names no file")
+endif()
+foreach(path IN LISTS named)
+  if(NOT EXISTS "${WORK_DIR}/root${path}" OR IS_DIRECTORY "${WORK_DIR}/root${path}")
+    message(FATAL_ERROR "${PAGE}: FILES names ${path}, which the install does not put there")
+  endif()
+  message(STATUS "FILES: ${path} is installed")
 endforeach()
