@@ -66,7 +66,7 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   for (const fs::path &file :
-       {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / "libgreeting.so.1.0.0",
+       {root_ / "bin/velk-cli", root_ / "include/greeting.h", lib_ / build::kGreetingFileName,
         lib_ / "velk/libvelk.so", lib_ / "pkgconfig/greeting.pc",
         lib_ / "cmake/greeting/greetingConfig.cmake", lib_ / "cmake/greeting/greetingConfigVersion.cmake",
         lib_ / "cmake/greeting/greetingTargets.cmake", root_ / "share/man/man1/velk-cli.1.gz",
@@ -84,8 +84,10 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
   // for that folder would find it.
   EXPECT_FALSE(fs::exists(root_ / "bin/cli"));
   EXPECT_FALSE(fs::exists(lib_ / "libvelk.so"));
-  EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so.1"), "libgreeting.so.1.0.0");
-  EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so"), "libgreeting.so.1");
+  // The names as the build gave them: the file's from the version, the
+  // soname's from the interface's version.
+  EXPECT_EQ(fs::read_symlink(lib_ / build::kGreetingSoname), build::kGreetingFileName);
+  EXPECT_EQ(fs::read_symlink(lib_ / "libgreeting.so"), build::kGreetingSoname);
   for (const char *page : {"Greeting.3.gz", "Add.3.gz"}) {
     EXPECT_EQ(fs::read_symlink(root_ / "share/man/man3" / page), "greeting.3.gz");
   }
@@ -174,7 +176,7 @@ TEST_F(OwnPrefix, DefaultLibraryFindsGreetingInTheFolderAboveWhereverTheTreeIs) 
     ASSERT_NE(handle, nullptr) << ::dlerror();
     Dl_info where{};
     ASSERT_NE(::dladdr(::dlsym(handle, "Add"), &where), 0);
-    EXPECT_EQ(fs::canonical(where.dli_fname), fs::canonical(lib / "libgreeting.so.1.0.0"));
+    EXPECT_EQ(fs::canonical(where.dli_fname), fs::canonical(lib / build::kGreetingFileName));
     ::dlclose(handle);
   }
   fs::remove_all(moved.parent_path());
