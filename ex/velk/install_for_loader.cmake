@@ -8,7 +8,9 @@
 # comes to find the default library: through its cache, after every other
 # folder it knows, since files in ld.so.conf.d are read in the order of
 # their names and this one's sorts last. Any other libvelk.so, in
-# LD_LIBRARY_PATH, /usr/local/lib or a system folder, comes first.
+# LD_LIBRARY_PATH, /usr/local/lib or a system folder, comes first. (This
+# is where the tree says why; velk-cli(1) tells its users, and the rest
+# of the tree refers here.)
 #
 # An install into /usr puts it in /etc/ld.so.conf.d, where the loader reads
 # it once ldconfig runs (the package's trigger does that), and leaves
