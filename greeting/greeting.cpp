@@ -9,12 +9,12 @@
 namespace {
 constexpr std::size_t kBufSize = 256;
 constexpr std::string_view kHello = "Hello, ";
-// The text is cut at 255 bytes, the NUL taking the last byte. After the
-// 7 bytes of "Hello, " that leaves 248 for the name: a longer name loses its
-// tail, a 248-byte one the "!". No byte of the name past the 248th can
-// reach the buffer, so none is read.
+// The text is cut at 255 bytes, the NUL taking the last byte. What "Hello, "
+// leaves of them is the most of a name that fits: a longer name loses its
+// tail, one of exactly that length the "!". No byte of the name past those
+// can reach the buffer, so none is read. greeting.h and greeting(3) state
+// the number, and their test measures it here.
 constexpr std::size_t kMaxName = kBufSize - 1 - kHello.size();
-static_assert(kMaxName == 248);
 // What the C library's formatted print gives for a null string; callers
 // that pass one (a None through ctypes, say) have always got this text.
 constexpr const char *kNull = "(null)";

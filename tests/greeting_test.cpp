@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,10 @@ struct Name {
   bool null = false;  // pass a null pointer instead of name
 };
 
+// The most of a name that snprintf(buf, 256, "Hello, %s!", name) keeps: the
+// 255 bytes before the NUL, less "Hello, ".
+constexpr std::size_t kMostRead = 255 - std::string_view("Hello, ").size();
+
 std::string repeat(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) {
@@ -61,7 +66,7 @@ const std::string kTwoByte = [] {
   return s;
 }();
 
-// Every byte value but NUL, twice over: 510 bytes, cut after the 248th.
+// Every byte value but NUL, twice over: 510 bytes, cut after kMostRead.
 const std::string kAllBytes = [] {
   std::string s;
   for (int round = 0; round < 2; ++round) {
@@ -88,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Name{"World", "World", "Hello, World!"},
                       Name{"FormatDirectives", "%s%n%x%%%99999d", "Hello, %s%n%x%%%99999d!"},
                       Name{"Backslashes", "\\n\\0\\", "Hello, \\n\\0\\!"},
-                      Name{"EveryByteButNul", kAllBytes, "Hello, " + kAllBytes.substr(0, 248)},
-                      Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, 248)},
+                      Name{"EveryByteButNul", kAllBytes, "Hello, " + kAllBytes.substr(0, kMostRead)},
+                      Name{"CutMidCharacter", kTwoByte, "Hello, " + kTwoByte.substr(0, kMostRead)},
                       // What the C library's formatted print gives for a null string.
                       Name{"Null", "", "Hello, (null)!", true}),
     [](const auto &info) { return std::string(info.param.label); });
@@ -118,16 +123,16 @@ TEST_F(GreetingLibrary, EveryCallSharesOneBuffer) {
 }
 
 // The name ends exactly where an inaccessible page begins: only its first
-// 248 bytes can reach the buffer, so no byte past them may be read.
+// kMostRead bytes can reach the buffer, so no byte past them may be read.
 TEST_F(GreetingLibrary, ReadsNoMoreOfTheNameThanFits) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   void *const area = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(area, MAP_FAILED);
   char *const guard = static_cast<char *>(area) + page;
   ASSERT_EQ(::mprotect(guard, page, PROT_NONE), 0);
-  char *const name = guard - 248;
-  std::memset(name, 'g', 248);
-  EXPECT_EQ(std::string(greeting_(name)), "Hello, " + std::string(248, 'g'));
+  char *const name = guard - kMostRead;
+  std::memset(name, 'g', kMostRead);
+  EXPECT_EQ(std::string(greeting_(name)), "Hello, " + std::string(kMostRead, 'g'));
   ::munmap(area, 2 * page);
 }
 

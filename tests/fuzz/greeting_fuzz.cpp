@@ -1,18 +1,21 @@
 // Greeting against the formatted print that defines its text: for any name,
 // the same bytes up to and including the NUL, in the same buffer every call.
-// The name is handed over in an allocation that ends after its 248th byte,
-// unterminated, so AddressSanitizer reports any read past what can fit.
+// The name is handed over in an allocation that ends after the most of it
+// that can fit, unterminated, so AddressSanitizer reports any read past it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "greeting.h"
 
 namespace {
-constexpr std::size_t kMostRead = 248;
+// What snprintf(buf, 256, "Hello, %s!", name) keeps of a name: the 255
+// bytes before the NUL, less "Hello, ".
+constexpr std::size_t kMostRead = 255 - std::string_view("Hello, ").size();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
