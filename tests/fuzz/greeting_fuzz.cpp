@@ -16,7 +16,7 @@ namespace {
 // What snprintf(buf, 256, "Hello, %s!", name) keeps of a name: the 255
 // bytes before the NUL, less "Hello, ".
 constexpr std::size_t kMostRead = 255 - std::string_view("Hello, ").size();
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<char> terminated(data, data + size);
