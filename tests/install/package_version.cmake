@@ -4,7 +4,8 @@ cmake_policy(VERSION 3.25)
 # version VERSION: any of the same major version up to VERSION itself, and
 # no other major version, older or newer, since a major version is where
 # the interface may break. Each is tried as a project of its own in
-# WORK_DIR.
+# WORK_DIR, which looks in the tree's CMake folder (its library folder
+# LIBDIR) alone: a project of no language knows no multiarch folder.
 string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${VERSION}")
 set(major ${CMAKE_MATCH_1})
 set(minor ${CMAKE_MATCH_2})
@@ -26,10 +27,9 @@ foreach(package greeting velk)
     set(dir "${WORK_DIR}/${package}-${requested}")
     file(WRITE "${dir}/src/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(wants_${package} LANGUAGES NONE)
-find_package(${package} ${requested} CONFIG REQUIRED)
+find_package(${package} ${requested} CONFIG REQUIRED PATHS \"${PREFIX}/${LIBDIR}/cmake\" NO_DEFAULT_PATH)
 ")
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${dir}/src" -B "${dir}/build"
-        "-DCMAKE_PREFIX_PATH=${PREFIX}" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     message(STATUS "find_package(${package} ${requested}): exit ${rc}")
     string(REGEX REPLACE "[ \n]+" " " out "${out}")
