@@ -6,7 +6,13 @@
 #ifndef VELK_PLUGIN_H
 #define VELK_PLUGIN_H
 
+/* int64_t, the name the declarations below use in both languages; and in
+ * C++ also std::int64_t, which C++ code that includes only this header may
+ * write (<cstdint> alone need not declare the global name). */
 #include <stdint.h>
+#ifdef __cplusplus
+#include <cstdint>
+#endif
 
 /* Exports an entry point from a library built with hidden visibility. */
 #if defined(__GNUC__)
