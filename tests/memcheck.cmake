@@ -2,7 +2,13 @@
 # set, the run must print a line starting with it, and exit 1; with
 # EXPECT_FILE, exactly what that file holds, and exit 0. With NEEDS_NO_LIBRARY,
 # the test is skipped when the loader finds a libvelk.so of its own (an
-# installed one), since cli would then open that.
+# installed one), since cli would then open that. valgrind reads the
+# process's mappings from /proc/self/maps: without /proc (in a chroot), the
+# test is skipped.
+if(NOT EXISTS /proc/self/maps)
+  message("SKIP: valgrind needs /proc/self/maps, and /proc is not mounted")
+  return()
+endif()
 if(NEEDS_NO_LIBRARY)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}" "${PROBE}"
     RESULT_VARIABLE probe_rc OUTPUT_QUIET)

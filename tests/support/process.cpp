@@ -208,6 +208,18 @@ std::string_view name_of(Sink sink) {
   return "Unknown";
 }
 
+std::string unavailable(Sink sink) {
+  if (sink != Sink::Terminal) {
+    return {};
+  }
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) {
+    return std::string("no pseudo-terminal (is /dev/pts mounted?): posix_openpt: ") + std::strerror(errno);
+  }
+  ::close(master);
+  return {};
+}
+
 Outcome run(const std::string &path, const std::string &library_path, const Options &options) {
   Channel out = open_channel(options.sink);
   const bool captured_err = options.err_sink == Sink::File;

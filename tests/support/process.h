@@ -37,6 +37,11 @@ enum class Sink {
 };
 
 std::string_view name_of(Sink sink);
+
+// Why this machine cannot give sink (a pseudo-terminal needs /dev/pts, which
+// a chroot may lack), or nothing when it can: a test that needs it skips
+// with this reason.
+std::string unavailable(Sink sink);
 inline void PrintTo(Sink sink, std::ostream *os) { *os << name_of(sink); }
 
 struct Options {
