@@ -231,6 +231,9 @@ class CrashingCall : public ::testing::TestWithParam<Crash> {};
 // before it, so a crash in a later call leaves them behind whatever
 // standard output is.
 TEST_P(CrashingCall, KeepsWhatWasWrittenBeforeIt) {
+  if (const std::string why = test::unavailable(GetParam().sink); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const test::Outcome o = run_cli(fixture_dir(GetParam().fixture), {.sink = GetParam().sink});
   EXPECT_EQ(o.out, GetParam().out);
   EXPECT_TRUE(ended_as(o, killed(SIGILL)));
