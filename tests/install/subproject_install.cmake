@@ -1,0 +1,60 @@
+cmake_policy(VERSION 3.25)
+# What a parent project's `cmake --install` puts into its prefix when it
+# builds this source in its tree (the consumer project in CONSUMER_DIR, with
+# VELK_SOURCE_DIR): by default greeting's files and the licence, as an
+# install of this build tree's greeting components gives them, and none of
+# velk's own; with -DVELK_INSTALL=ON, every file that an install of this
+# build tree (BUILD_DIR) gives. Each install goes into the same folder, so
+# that the paths compare as they are.
+set(tree "${WORK_DIR}/prefix")
+
+function(install_into out_var)
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install ${ARGN} --prefix "${tree}"
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/*")
+  list(SORT files)
+  set(${out_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same what got expected)
+  if(NOT got STREQUAL expected)
+    set(extra "${got}")
+    list(REMOVE_ITEM extra ${expected})
+    set(missing "${expected}")
+    list(REMOVE_ITEM missing ${got})
+    message(FATAL_ERROR "${what}:\n  installs also: ${extra}\n  lacks: ${missing}")
+  endif()
+endfunction()
+
+function(build_parent)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/parent"
+      -G "${GENERATOR}" -DVELK_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+      -DCMAKE_INSTALL_LIBDIR=${LIBDIR} -DCMAKE_C_COMPILER=${C_COMPILER}
+      -DCMAKE_CXX_COMPILER=${CXX_COMPILER} ${ARGN}
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/parent"
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+build_parent()
+
+# By default: greeting's files and the licence, nothing of velk's.
+install_into(greeting_files "${BUILD_DIR}" --component greeting_runtime)
+install_into(greeting_dev_files "${BUILD_DIR}" --component greeting_dev)
+set(expected ${greeting_files} ${greeting_dev_files} share/doc/velk/LICENSE)
+list(SORT expected)
+install_into(installed "${WORK_DIR}/parent")
+expect_same("a parent's install, by default" "${installed}" "${expected}")
+foreach(file IN LISTS installed)
+  if(file MATCHES "^(bin/|etc/|include/velk/|${LIBDIR}/velk/|${LIBDIR}/cmake/velk/|${LIBDIR}/pkgconfig/velk|share/man/man[17]/)")
+    message(FATAL_ERROR "a parent's install, by default, installs ${file}")
+  endif()
+endforeach()
+
+# Asked for, the whole.
+build_parent(-DVELK_INSTALL=ON)
+install_into(expected "${BUILD_DIR}")
+install_into(installed "${WORK_DIR}/parent")
+expect_same("a parent's install with VELK_INSTALL ON" "${installed}" "${expected}")
