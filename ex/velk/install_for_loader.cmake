@@ -3,8 +3,9 @@
 # the default library and greeting depends on where they were installed,
 # not on the prefix the build was configured for.
 #
-# The loader's configuration file zz_velk.conf names the installed folder
-# of libvelk.so. cli records no run path, so this file is how the loader
+# The loader's configuration file zz_velk.conf (outside /usr, named for the
+# prefix: see velk_loader_conf_file) names the installed folder of
+# libvelk.so. cli records no run path, so this file is how the loader
 # comes to find the default library: through its cache, after every other
 # folder it knows, since files in ld.so.conf.d are read in the order of
 # their names and this one's sorts last. Any other libvelk.so, in
@@ -22,7 +23,7 @@
 #
 # In: VELK_PLUGIN_DIR (libvelk.so's folder, relative to the prefix or
 # absolute), VELK_CONF_BUILD_DIR (where the file is written before it is
-# installed), the function velk_loader_conf_dir, and the install's
+# installed), the function velk_loader_conf_file, and the install's
 # CMAKE_INSTALL_PREFIX and DESTDIR.
 cmake_policy(VERSION 3.25)
 
@@ -32,14 +33,16 @@ set(plugin_dir "${VELK_PLUGIN_DIR}")
 cmake_path(ABSOLUTE_PATH plugin_dir BASE_DIRECTORY "${prefix}" NORMALIZE)
 string(REGEX REPLACE "(.)/$" "\\1" plugin_dir "${plugin_dir}")
 
-velk_loader_conf_dir(conf_dir "${prefix}")
+velk_loader_conf_file(conf_file "${prefix}")
+cmake_path(GET conf_file PARENT_PATH conf_dir)
+cmake_path(GET conf_file FILENAME conf_name)
 if(prefix STREQUAL "/usr")
   file(RPATH_REMOVE FILE "$ENV{DESTDIR}${plugin_dir}/libvelk.so")
 endif()
 
-file(CONFIGURE OUTPUT "${VELK_CONF_BUILD_DIR}/zz_velk.conf" CONTENT "\
+file(CONFIGURE OUTPUT "${VELK_CONF_BUILD_DIR}/${conf_name}" CONTENT "\
 # The folder of velk-cli's default libvelk.so, named last of all: any
 # other libvelk.so the loader knows of is found first.
 @plugin_dir@
 " @ONLY)
-file(INSTALL DESTINATION "${conf_dir}" TYPE FILE FILES "${VELK_CONF_BUILD_DIR}/zz_velk.conf")
+file(INSTALL DESTINATION "${conf_dir}" TYPE FILE FILES "${VELK_CONF_BUILD_DIR}/${conf_name}")

@@ -59,9 +59,9 @@ class Installed : public ::testing::Test {
   const fs::path lib_ = root_ / libdir_;
   const fs::path sysroot_ = from_environment("VELK_SYSROOT");
   const bool system_ = from_environment("VELK_SYSTEM") == "ON";
-  // zz_velk.conf: in /etc for the system's prefix, in the prefix otherwise.
-  const fs::path conf_ =
-      (system_ ? on_this_machine("/etc") : root_ / "etc") / "ld.so.conf.d" / "zz_velk.conf";
+  // The loader conf file, as an install into the tree's prefix names it: in
+  // /etc for the system's prefix, in the prefix otherwise.
+  const fs::path conf_ = on_this_machine(from_environment("VELK_CONF"));
 };
 
 TEST_F(Installed, FilesAreWhereUsersLookForThem) {
