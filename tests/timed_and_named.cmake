@@ -1,13 +1,20 @@
 # Every test of the build tree BUILD_DIR has a TIMEOUT, so that one that
-# hangs fails instead of stalling the run; names those that have none.
+# hangs fails instead of stalling the run, and a name that starts with its
+# suite's, in lower case (cli.Cases/..., man.velk-cli.1; a cross build's
+# stand-in for a whole suite is the suite's name alone), so that
+# ctest -R '^cli\.' selects one suite. Names the tests that break either.
 execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_VARIABLE json COMMAND_ERROR_IS_FATAL ANY)
 string(JSON count LENGTH "${json}" tests)
 set(untimed "")
+set(unprefixed "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON test GET "${json}" tests ${i})
   string(JSON name GET "${test}" name)
+  if(NOT name MATCHES "^[a-z][a-z0-9_-]*(\\..+)?$")
+    list(APPEND unprefixed "${name}")
+  endif()
   string(JSON properties ERROR_VARIABLE none GET "${test}" properties)
   set(timed OFF)
   if(NOT none)
@@ -24,7 +31,15 @@ foreach(i RANGE ${last})
     list(APPEND untimed "${name}")
   endif()
 endforeach()
+set(faults "")
 if(untimed)
   list(JOIN untimed "\n  " untimed)
-  message(FATAL_ERROR "tests without a TIMEOUT:\n  ${untimed}")
+  string(APPEND faults "tests without a TIMEOUT:\n  ${untimed}\n")
+endif()
+if(unprefixed)
+  list(JOIN unprefixed "\n  " unprefixed)
+  string(APPEND faults "tests whose names do not start with their suite's:\n  ${unprefixed}\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "${faults}")
 endif()
