@@ -1,0 +1,36 @@
+// The checks of velk-plugin-check, each adding its findings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "elf_facts.h"
+#include "finding.h"
+#include "load.h"
+
+namespace check {
+
+// Class, machine and type against velk-cli's: false when the file is not
+// one the loader could open in velk-cli, and there is no point in trying.
+bool check_header(const ElfFacts &facts, Findings &findings);
+
+// Where each entry point the loader resolved is defined, for the
+// signature check: the plugin itself or a library it needs.
+struct Definition {
+  std::string name;
+  std::string file;
+};
+
+// Each of the four: defined, as a function, under its C name; from what
+// the file's own symbols say and what the loader resolved (load).
+std::vector<Definition> check_entry_points(const std::string &path, const ElfFacts &facts,
+                                           const LoadResult &load, Findings &findings);
+
+// The signatures of the definitions, from DWARF where there is some.
+void check_signatures(const std::string &path, const std::vector<Definition> &definitions, Findings &findings);
+
+// What loads and runs but should not be so: other exports, an absolute run
+// path, an executable stack, text relocations, another file name.
+void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &findings);
+
+}  // namespace check

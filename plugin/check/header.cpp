@@ -1,0 +1,86 @@
+// The file's kind, class and machine against velk-cli's. The loader skips
+// a file of another class or machine without a word and goes on along its
+// path, so velk-cli may well run some other libvelk.so instead: these are
+// errors, said with both sides.
+#include <elf.h>
+
+#include "checks.h"
+
+namespace check {
+
+namespace {
+
+// velk-cli is built for the machine the checker is built for.
+#if defined(__x86_64__)
+constexpr unsigned kClass = ELFCLASS64;
+constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kClass = ELFCLASS64;
+constexpr unsigned kMachine = EM_AARCH64;
+#else
+#error "velk-cli is built for x86-64 and aarch64 only"
+#endif
+
+std::string class_name(unsigned elf_class) {
+  switch (elf_class) {
+    case ELFCLASS32:
+      return "ELFCLASS32";
+    case ELFCLASS64:
+      return "ELFCLASS64";
+    default:
+      return "ELF class " + std::to_string(elf_class);
+  }
+}
+
+std::string machine_name(unsigned machine) {
+  switch (machine) {
+    case EM_386:
+      return "i386";
+    case EM_X86_64:
+      return "x86-64";
+    case EM_AARCH64:
+      return "AArch64";
+    case EM_ARM:
+      return "ARM";
+    case EM_RISCV:
+      return "RISC-V";
+    case EM_PPC64:
+      return "PowerPC64";
+    case EM_S390:
+      return "S/390";
+    default:
+      return "machine " + std::to_string(machine);
+  }
+}
+
+}  // namespace
+
+bool check_header(const ElfFacts &facts, Findings &findings) {
+  if (facts.elf_class != kClass || facts.machine != kMachine) {
+    add(findings, Severity::error, "wrong-machine",
+        "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) + ", velk-cli is " +
+            class_name(kClass) + " " + machine_name(kMachine) +
+            ": the loader skips it and goes on along its path; build it with velk-cli's compiler and flags");
+    return false;
+  }
+  if (facts.type == ET_REL) {
+    add(findings, Severity::error, "not-shared-object",
+        "an object file (.o), not a shared object: link it with -shared");
+    return false;
+  }
+  if (facts.type == ET_EXEC || (facts.type == ET_DYN && facts.pie_flag)) {
+    add(findings, Severity::error, "not-shared-object",
+        std::string(facts.type == ET_EXEC ? "an executable" : "a position-independent executable") +
+            ", not a shared object: link it with -shared (and no main)");
+    return false;
+  }
+  if (facts.type != ET_DYN || !facts.has_dynamic) {
+    add(findings, Severity::error, "not-shared-object",
+        "ELF type " + std::to_string(facts.type) + " with" + (facts.has_dynamic ? "" : "out") +
+            " a dynamic section, not a shared object: link it with -shared");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace check

@@ -1,0 +1,92 @@
+// velk-plugin-check: the verdict on a built libvelk.so, before velk-cli
+// meets it. For each file, one line per finding; exit status 0 when no file
+// has an error, 1 when one has, 2 on a usage error. See
+// velk-plugin-check(1).
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "check_file.h"
+#include "check_paths.h"
+#include "load.h"
+
+namespace {
+
+constexpr const char *kUsageText =
+    "Usage: velk-plugin-check [--which] FILE...\n"
+    "       velk-plugin-check --which\n"
+    "Checks each FILE as velk-cli's libvelk.so and prints one line per finding:\n"
+    "  FILE: error|warning|note: TAG: what is wrong and the fix\n"
+    "\n"
+    "  --which    print the file velk-cli would open now; with FILE, an error\n"
+    "             for each FILE that is not that one\n"
+    "  --help     print this and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 when no FILE has an error, 1 when one has, 2 on a usage error.\n"
+    "The tags and their fixes: velk-plugin-check(1).\n";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool which = false;
+  bool bad = false;
+  std::vector<std::string> files;
+};
+
+Options parse(int argc, char **argv) {
+  Options options;
+  const option longs[] = {{"help", no_argument, nullptr, 'h'},
+                          {"version", no_argument, nullptr, 'V'},
+                          {"which", no_argument, nullptr, 'w'},
+                          {nullptr, 0, nullptr, 0}};
+  int c = 0;
+  while ((c = ::getopt_long(argc, argv, "", longs, nullptr)) != -1) {
+    options.help = options.help || c == 'h';
+    options.version = options.version || c == 'V';
+    options.which = options.which || c == 'w';
+    options.bad = options.bad || c == '?';
+  }
+  options.files.assign(argv + optind, argv + argc);
+  options.bad = options.bad || (options.files.empty() && !options.which && !options.help && !options.version);
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const Options options = parse(argc, argv);
+  if (options.bad) {
+    std::fputs(options.files.empty() ? "velk-plugin-check: no FILE given\n" : "", stderr);
+    std::fputs(kUsageText, stderr);
+    return check::kUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsageText, stdout);
+    return check::kPassed;
+  }
+  if (options.version) {
+    std::printf("velk-plugin-check %s\n", check::kVersion);
+    return check::kPassed;
+  }
+  // A separate debug file is looked for on this machine only: with
+  // DEBUGINFOD_URLS set, libdw would fetch it over the network.
+  ::unsetenv("DEBUGINFOD_URLS");
+
+  int status = check::kPassed;
+  check::LoadResult which;
+  if (options.which) {
+    which = check::which_plugin();
+    if (options.files.empty()) {
+      return check::print_which(which);
+    }
+  }
+  for (const std::string &file : options.files) {
+    status = std::max(status, check::check_file(file, options.which ? &which : nullptr));
+  }
+  return status;
+}
