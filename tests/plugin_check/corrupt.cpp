@@ -1,0 +1,69 @@
+// Makes the damaged ELF files of velk-plugin-check's bad-input cases from a
+// good 64-bit one: corrupt MODE IN OUT, where MODE is
+//   truncated         the first half of the file only
+//   section-headers   the section header table placed past the file's end
+//   section-count     a section count far beyond the table
+//   dwarf             every byte of .debug_info made 0xff
+#include <elf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool damage_dwarf(std::vector<char> &bytes) {
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr s;
+    std::memcpy(&s, bytes.data() + header.e_shoff + i * sizeof(Elf64_Shdr), sizeof s);
+    return s;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr s = section(i);
+    if (std::strcmp(bytes.data() + names.sh_offset + s.sh_name, ".debug_info") == 0) {
+      std::memset(bytes.data() + s.sh_offset, 0xff, s.sh_size);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf IN OUT\n", stderr);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  std::ifstream in(argv[2], std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < sizeof(Elf64_Ehdr) || bytes[EI_CLASS] != ELFCLASS64) {
+    std::fputs("corrupt: IN is no 64-bit ELF file\n", stderr);
+    return 1;
+  }
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (mode == "truncated") {
+    bytes.resize(bytes.size() / 2);
+  } else if (mode == "section-headers") {
+    header.e_shoff = bytes.size() + 4096;
+  } else if (mode == "section-count") {
+    header.e_shnum = 0xfeff;
+  } else if (mode != "dwarf" || !damage_dwarf(bytes)) {
+    std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr);
+    return 1;
+  }
+  if (mode != "truncated" && mode != "dwarf") {
+    std::memcpy(bytes.data(), &header, sizeof header);
+  }
+  std::ofstream out(argv[3], std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out ? 0 : 1;
+}
