@@ -89,12 +89,15 @@ endfunction()
 
 # velk_add_plugin_test(<target> [EXPECT <file>])
 #
-# A test named <target> that runs velk::cli with the plugin's folder first
-# on LD_LIBRARY_PATH. It passes when the program exits 0 after its four
-# lines, the file the loader opened as libvelk.so is the plugin's (not
-# another one along the search path, such as an installed default, which
-# would print its own lines just as well), and, with EXPECT, the lines are
-# those of file (relative to the calling folder).
+# A test named <target> that runs velk-plugin-check (velk::plugin_check) on
+# the plugin's file and then velk::cli, both with the plugin's folder first
+# on LD_LIBRARY_PATH. It passes when the checker finds no error, the
+# program exits 0 after its four lines, the file the loader opened as
+# libvelk.so is the plugin's (not another one along the search path, such
+# as an installed default, which would print its own lines just as well),
+# and, with EXPECT, the lines are those of file (relative to the calling
+# folder). Where the checker was not built (no libelf), configuring says
+# so and the test runs without it.
 function(velk_add_plugin_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT" "")
   set(expect "")
@@ -102,7 +105,13 @@ function(velk_add_plugin_test target)
     get_filename_component(expect "${arg_EXPECT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     set(expect "-DEXPECT=${expect}")
   endif()
+  set(check "")
+  if(TARGET velk::plugin_check)
+    set(check "-DCHECK=$<TARGET_FILE:velk::plugin_check>")
+  else()
+    message(STATUS "velk_add_plugin_test(${target}): no velk-plugin-check, the test runs without it")
+  endif()
   add_test(NAME ${target}
-    COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:velk::cli> -DPLUGIN=$<TARGET_FILE:${target}> ${expect}
+    COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:velk::cli> -DPLUGIN=$<TARGET_FILE:${target}> ${expect} ${check}
       -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VelkPluginTest.cmake")
 endfunction()

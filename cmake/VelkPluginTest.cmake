@@ -1,13 +1,24 @@
-# Run by the test of velk_add_plugin_test: runs CLI with the folder of
-# PLUGIN first on LD_LIBRARY_PATH and fails unless it exits 0 after four
-# lines, the loader opened PLUGIN itself as libvelk.so, and, with EXPECT,
-# the lines are that file's.
+# Run by the test of velk_add_plugin_test: with CHECK, runs that
+# velk-plugin-check on PLUGIN; then CLI. Both with the folder of PLUGIN
+# first on LD_LIBRARY_PATH; fails unless the checker finds no error, CLI
+# exits 0 after four lines, the loader opened PLUGIN itself as libvelk.so,
+# and, with EXPECT, the lines are that file's.
 cmake_policy(VERSION 3.25)
 get_filename_component(dir "${PLUGIN}" DIRECTORY)
 set(path "${dir}")
 if(NOT "$ENV{LD_LIBRARY_PATH}" STREQUAL "")
   string(APPEND path ":$ENV{LD_LIBRARY_PATH}")
 endif()
+# --which: an error too when velk-cli's search would open another file.
+if(CHECK)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${path}" "${CHECK}" --which "${PLUGIN}"
+    RESULT_VARIABLE check_rc OUTPUT_VARIABLE check_out ERROR_VARIABLE check_out)
+  message(STATUS "${CHECK} --which ${PLUGIN}: ${check_rc}\n${check_out}")
+  if(NOT check_rc EQUAL 0)
+    message(FATAL_ERROR "velk-plugin-check finds an error in ${PLUGIN}")
+  endif()
+endif()
+
 # The loader's search, traced on standard error: each file it tries, in
 # order, and the last one named libvelk.so is the one it opened.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_DEBUG_OUTPUT "LD_LIBRARY_PATH=${path}" LD_DEBUG=libs
