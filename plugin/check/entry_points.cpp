@@ -110,9 +110,10 @@ void explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
   for (const Symbol &s : facts.symbol_table) {
     if (s.defined && (s.name == name || demangle(s.name).base == name) &&
         (s.type == STT_FUNC || s.type == STT_GNU_IFUNC)) {
+      const std::string as = s.name == name ? "" : " (as " + s.name + ")";
       add(findings, Severity::error, "hidden-entry-point",
-          name + " is defined (as " + s.name +
-              ") but not exported: it is static, hidden or in an unnamed namespace; define it at file scope with "
+          name + " is defined" + as +
+              " but not exported: it is static, hidden or in an unnamed namespace; define it at file scope with "
               "VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
       return;
     }

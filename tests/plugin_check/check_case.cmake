@@ -8,8 +8,8 @@ cmake_policy(VERSION 3.25)
 #   out~ REGEX      standard output matches REGEX, instead of out: lines
 #   err~ REGEX      standard error likewise
 #
-# where @FILE@ is FILE as given, @BUILD@ the build tree and @VERSION@ the
-# project's version. A FILE that names a kind of bad input (empty,
+# where @FILE@ is FILE as given, @BUILD@ the build tree, @WORK@ WORK_DIR
+# and @VERSION@ the project's version. A FILE that names a kind of bad input (empty,
 # directory...) is made in WORK_DIR first, from GOOD with CORRUPT where it
 # is a damaged ELF file.
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -42,6 +42,12 @@ else()
   set(bad "${FILE}")
 endif()
 
+# ALONE: a copy of the checker in a folder without its helper.
+if(ALONE)
+  file(COPY "${CHECK}" DESTINATION "${WORK_DIR}/bin")
+  get_filename_component(name "${CHECK}" NAME)
+  set(CHECK "${WORK_DIR}/bin/${name}")
+endif()
 set(command "${CHECK}" ${ARGS})
 if(NOT FILE STREQUAL "")
   list(APPEND command "${bad}")
@@ -55,6 +61,7 @@ set(BUILD_DIR "${BUILD}")
 string(REPLACE "@FILE@" "${bad}" expected "${expected}")
 string(REPLACE "@BUILD@" "${BUILD}" expected "${expected}")
 string(REPLACE "@VERSION@" "${VERSION}" expected "${expected}")
+string(REPLACE "@WORK@" "${WORK_DIR}" expected "${expected}")
 string(REGEX MATCH "^status ([0-9]+)\n" line "${expected}")
 if(NOT line)
   message(FATAL_ERROR "${EXPECT} does not begin with its status line")
