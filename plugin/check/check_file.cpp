@@ -18,7 +18,7 @@ namespace check {
 namespace {
 
 void usage_error(const std::string &file, const std::string &reason) {
-  std::fprintf(stderr, "velk-plugin-check: %s: %s\n", file.c_str(), reason.c_str());
+  static_cast<void>(std::fprintf(stderr, "velk-plugin-check: %s: %s\n", file.c_str(), reason.c_str()));
 }
 
 // The path the helper opens: absolute, so that the loader opens this very
@@ -67,7 +67,7 @@ void report_which(const std::string &path, const LoadResult &which, Findings &fi
     return;
   }
   const std::string answer = which.status == LoadStatus::opened ? "opens " + which.text + " instead"
-                                                                 : "opens no file: " + which.text;
+                                                                : "opens no file: " + which.text;
   add(findings, Severity::error, "not-opened",
       "velk-cli's search for libvelk.so " + answer +
           ": name the file's folder first in LD_LIBRARY_PATH, or install it where the loader looks first");
@@ -122,7 +122,8 @@ int print_which(const LoadResult &which) {
   }
   Findings findings;
   if (which.status == LoadStatus::open_failed) {
-    add(findings, Severity::error, "not-opened", "velk-cli's search for libvelk.so opens no file: " + which.text);
+    add(findings, Severity::error, "not-opened",
+        "velk-cli's search for libvelk.so opens no file: " + which.text);
   } else {
     report_load(which, findings);
   }

@@ -9,11 +9,11 @@ namespace check {
 
 struct Symbol {
   std::string name;
-  unsigned type = 0;      // STT_*
-  unsigned binding = 0;   // STB_*
+  unsigned type = 0;        // STT_*
+  unsigned binding = 0;     // STB_*
   unsigned visibility = 0;  // STV_*
-  bool defined = false;   // not SHN_UNDEF
-  bool absolute = false;  // SHN_ABS
+  bool defined = false;     // not SHN_UNDEF
+  bool absolute = false;    // SHN_ABS
   std::uint64_t value = 0;
 };
 
@@ -21,13 +21,13 @@ struct ElfFacts {
   unsigned elf_class = 0;  // ELFCLASS*
   unsigned machine = 0;    // EM_*
   unsigned type = 0;       // ET_*
-  bool pie_flag = false;         // DF_1_PIE
+  bool pie_flag = false;   // DF_1_PIE
   bool has_dynamic = false;
   bool has_gnu_stack = false;
   bool stack_executable = false;
   bool text_relocations = false;
   std::vector<std::string> needed;
-  std::vector<std::string> run_path;  // DT_RUNPATH or DT_RPATH, split at ':'
+  std::vector<std::string> run_path;    // DT_RUNPATH or DT_RPATH, split at ':'
   std::vector<Symbol> dynamic_symbols;  // .dynsym
   std::vector<Symbol> symbol_table;     // .symtab, empty when stripped
 };

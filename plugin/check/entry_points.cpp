@@ -69,12 +69,9 @@ bool exported(const Symbol &s) {
 }
 
 const Symbol *find_exported(const std::vector<Symbol> &symbols, const std::string &name) {
-  for (const Symbol &s : symbols) {
-    if (s.name == name && exported(s)) {
-      return &s;
-    }
-  }
-  return nullptr;
+  const auto found = std::find_if(symbols.begin(), symbols.end(),
+                                  [&](const Symbol &s) { return s.name == name && exported(s); });
+  return found != symbols.end() ? &*found : nullptr;
 }
 
 std::size_t distance(const std::string &a, const std::string &b) {
@@ -107,16 +104,18 @@ void explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
       return;
     }
   }
-  for (const Symbol &s : facts.symbol_table) {
-    if (s.defined && (s.name == name || demangle(s.name).base == name) &&
-        (s.type == STT_FUNC || s.type == STT_GNU_IFUNC)) {
-      const std::string as = s.name == name ? "" : " (as " + s.name + ")";
-      add(findings, Severity::error, "hidden-entry-point",
-          name + " is defined" + as +
-              " but not exported: it is static, hidden or in an unnamed namespace; define it at file scope with "
-              "VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
-      return;
-    }
+  const auto local = std::find_if(facts.symbol_table.begin(), facts.symbol_table.end(), [&](const Symbol &s) {
+    return s.defined && (s.name == name || demangle(s.name).base == name) &&
+           (s.type == STT_FUNC || s.type == STT_GNU_IFUNC);
+  });
+  if (local != facts.symbol_table.end()) {
+    const std::string as = local->name == name ? "" : " (as " + local->name + ")";
+    add(findings, Severity::error, "hidden-entry-point",
+        std::string(name).append(" is defined").append(as) +
+            " but not exported: it is static, hidden or in an unnamed namespace; define it at file scope "
+            "with "
+            "VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
+    return;
   }
   std::vector<std::string> close;
   for (const std::vector<Symbol> *table : {&facts.dynamic_symbols, &facts.symbol_table}) {
@@ -187,13 +186,15 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {
       const std::string where = resolved->file == path ? "" : " in " + resolved->file;
       add(findings, Severity::error, "not-a-function",
-          name + " is " + type_name(resolved->type) + where + ", not a function: define it as a function");
+          std::string(name).append(" is ").append(type_name(resolved->type)).append(where) +
+              ", not a function: define it as a function");
       continue;
     }
     // The loader names a library as it found it: $ORIGIN/.. and all.
     const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
     if (file != path) {
-      add(findings, Severity::note, "defined-elsewhere", name + " is defined in " + file + ", a library the file needs");
+      add(findings, Severity::note, "defined-elsewhere",
+          std::string(name).append(" is defined in ").append(file) + ", a library the file needs");
     }
     definitions.push_back({name, file});
   }

@@ -32,7 +32,8 @@ void print(std::string_view file, const Findings &findings) {
   for (const Finding &f : findings) {
     const std::string line =
         std::string(file) + ": " + std::string(word(f.severity)) + ": " + f.tag + ": " + f.text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    // A failed write shows in the stream's error flag, which main checks.
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
   }
 }
 

@@ -18,8 +18,10 @@ constexpr unsigned kMachine = EM_X86_64;
 constexpr unsigned kClass = ELFCLASS64;
 constexpr unsigned kMachine = EM_AARCH64;
 #else
-#error "velk-cli is built for x86-64 and aarch64 only"
+constexpr unsigned kClass = ELFCLASSNONE;
+constexpr unsigned kMachine = EM_NONE;
 #endif
+static_assert(kMachine != EM_NONE, "velk-cli is built for x86-64 and aarch64 only");
 
 std::string class_name(unsigned elf_class) {
   switch (elf_class) {

@@ -54,8 +54,8 @@ void check_run_path(const ElfFacts &facts, Findings &findings) {
     if (entry.rfind("$ORIGIN", 0) == 0 || entry.rfind("${ORIGIN}", 0) == 0) {
       continue;
     }
-    const std::string what = entry.empty() || entry[0] != '/' ? "a folder relative to the current one"
-                                                               : "an absolute folder";
+    const std::string what =
+        entry.empty() || entry[0] != '/' ? "a folder relative to the current one" : "an absolute folder";
     add(findings, Severity::warning, "absolute-run-path",
         "its run path names " + what + ", " + (entry.empty() ? "''" : entry) +
             ", which another machine or install lacks: link without it, or give a path relative to the file "
@@ -71,7 +71,8 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   if (!facts.has_gnu_stack || facts.stack_executable) {
     add(findings, Severity::warning, "executable-stack",
         std::string(facts.has_gnu_stack ? "it asks for" : "it has no PT_GNU_STACK, which means") +
-            " an executable stack, which the loader then gives all of velk-cli: link with -z noexecstack, and "
+            " an executable stack, which the loader then gives all of velk-cli: link with -z noexecstack, "
+            "and "
             "mark assembler sources with a .note.GNU-stack section");
   }
   if (facts.text_relocations) {

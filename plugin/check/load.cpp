@@ -12,14 +12,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "check_paths.h"
-
-extern char **environ;
 
 namespace check {
 
@@ -60,12 +59,11 @@ Run run_helper(const std::vector<std::string> &args) {
     return run;
   }
   const std::string helper = helper_path();
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(helper.c_str()));
-  for (const std::string &arg : args) {
-    argv.push_back(const_cast<char *>(arg.c_str()));
-  }
-  argv.push_back(nullptr);
+  // posix_spawn's argv is char *const[]; it writes to none of them.
+  std::vector<char *> argv(args.size() + 2, nullptr);
+  argv[0] = const_cast<char *>(helper.c_str());
+  std::transform(args.begin(), args.end(), argv.begin() + 1,
+                 [](const std::string &arg) { return const_cast<char *>(arg.c_str()); });
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;

@@ -12,7 +12,7 @@ enum class LoadStatus {
   open_failed,  // text holds the loader's words
   crashed,      // text says how the process ended
   timed_out,
-  no_helper,    // text says why velk-plugin-load did not run
+  no_helper,  // text says why velk-plugin-load did not run
 };
 
 struct Resolved {

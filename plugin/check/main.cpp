@@ -5,8 +5,10 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,22 +58,32 @@ Options parse(int argc, char **argv) {
   return options;
 }
 
+// A verdict that did not get out is no verdict: a failed write to standard
+// output is a usage error, said on standard error.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    static_cast<void>(std::fprintf(stderr, "velk-plugin-check: standard output: %s\n", std::strerror(errno)));
+    return check::kUsage;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const Options options = parse(argc, argv);
   if (options.bad) {
-    std::fputs(options.files.empty() ? "velk-plugin-check: no FILE given\n" : "", stderr);
-    std::fputs(kUsageText, stderr);
+    static_cast<void>(std::fputs(options.files.empty() ? "velk-plugin-check: no FILE given\n" : "", stderr));
+    static_cast<void>(std::fputs(kUsageText, stderr));
     return check::kUsage;
   }
   if (options.help) {
-    std::fputs(kUsageText, stdout);
-    return check::kPassed;
+    static_cast<void>(std::fputs(kUsageText, stdout));
+    return finish(check::kPassed);
   }
   if (options.version) {
-    std::printf("velk-plugin-check %s\n", check::kVersion);
-    return check::kPassed;
+    static_cast<void>(std::printf("velk-plugin-check %s\n", check::kVersion));
+    return finish(check::kPassed);
   }
   // A separate debug file is looked for on this machine only: with
   // DEBUGINFOD_URLS set, libdw would fetch it over the network.
@@ -82,11 +94,11 @@ int main(int argc, char **argv) {
   if (options.which) {
     which = check::which_plugin();
     if (options.files.empty()) {
-      return check::print_which(which);
+      return finish(check::print_which(which));
     }
   }
   for (const std::string &file : options.files) {
     status = std::max(status, check::check_file(file, options.which ? &which : nullptr));
   }
-  return status;
+  return finish(status);
 }

@@ -41,19 +41,19 @@ Type describe(Dwarf_Die *die) {
     type.kind = Type::none;
     return type;
   }
-  const char *written = dwarf_diename(&target);
+  const char *as_written = dwarf_diename(&target);
   Dwarf_Die peeled;
   if (dwarf_peel_type(&target, &peeled) != 0) {
-    type.name = written != nullptr ? written : "an unknown type";
+    type.name = as_written != nullptr ? as_written : "an unknown type";
     return type;
   }
   const char *base = dwarf_diename(&peeled);
   const int tag = dwarf_tag(&peeled);
   if (tag == DW_TAG_pointer_type || tag == DW_TAG_reference_type) {
-    type.name = written != nullptr ? written : "a pointer";
+    type.name = as_written != nullptr ? as_written : "a pointer";
     return type;
   }
-  type.name = written != nullptr ? written : base != nullptr ? base : "an unnamed type";
+  type.name = as_written != nullptr ? as_written : base != nullptr ? base : "an unnamed type";
   Dwarf_Word encoding = 0;
   Dwarf_Attribute encoding_attribute;
   if (tag == DW_TAG_base_type && dwarf_attr(&peeled, DW_AT_encoding, &encoding_attribute) != nullptr &&
@@ -97,8 +97,8 @@ void find_functions(Dwarf_Die *die, const std::vector<std::string> &wanted,
       Dwarf_Attribute declaration;
       const bool is_declaration = dwarf_attr(&child, DW_AT_declaration, &declaration) != nullptr;
       Dwarf_Addr low = 0;
-      const bool has_code = dwarf_lowpc(&child, &low) == 0 || dwarf_hasattr(&child, DW_AT_ranges);
-      if (name != nullptr && !is_declaration && has_code && found.count(name) == 0) {
+      const bool has_code = dwarf_lowpc(&child, &low) == 0 || dwarf_hasattr(&child, DW_AT_ranges) != 0;
+      if (name != nullptr && !is_declaration && has_code && !found.contains(name)) {
         for (const std::string &w : wanted) {
           if (w == name) {
             found.emplace(w, read_signature(&child));
@@ -118,9 +118,11 @@ bool has_debug_info(Dwfl_Module *module) {
   if (elf == nullptr || elf_getshdrstrndx(elf, &names) != 0) {
     return false;
   }
-  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
+       section = elf_nextscn(elf, section)) {
     GElf_Shdr header;
-    const char *name = gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
+    const char *name =
+        gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
     if (name != nullptr && std::string_view(name).rfind(".debug_info", 0) == 0) {
       return true;
     }
@@ -156,7 +158,8 @@ Read read_file(const std::string &file, const std::vector<std::string> &wanted) 
     const std::string words = dwfl_errmsg(-1);
     const char *debug_file = nullptr;
     if (module == nullptr || has_debug_info(module) ||
-        (dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &debug_file) != nullptr &&
+        (dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &debug_file) !=
+             nullptr &&
          debug_file != nullptr)) {
       read.corrupt = words;
     }
@@ -231,7 +234,8 @@ void judge(const std::string &name, const Signature &s, Findings &findings) {
 
 }  // namespace
 
-void check_signatures(const std::string &path, const std::vector<Definition> &definitions, Findings &findings) {
+void check_signatures(const std::string &path, const std::vector<Definition> &definitions,
+                      Findings &findings) {
   // By file, in the order the entry points came.
   std::vector<std::string> files;
   for (const Definition &d : definitions) {
@@ -268,8 +272,9 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
       add(findings, Severity::note, "no-debug-info",
           std::string(one ? "the signature of " : "the signatures of ") + join_names(unchecked) +
               (one ? " was" : " were") + " not checked: " + where +
-              (read.has_dwarf ? (one ? " has no DWARF that describes it" : " has no DWARF that describes them")
-                              : " has no DWARF") +
+              (read.has_dwarf
+                   ? (one ? " has no DWARF that describes it" : " has no DWARF that describes them")
+                   : " has no DWARF") +
               "; build with -g (a separate debug file found by build ID or .gnu_debuglink serves too)");
     }
   }

@@ -38,14 +38,15 @@ bool damage_dwarf(std::vector<char> &bytes) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf IN OUT\n", stderr);
+    static_cast<void>(
+        std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf IN OUT\n", stderr));
     return 2;
   }
   const std::string mode = argv[1];
   std::ifstream in(argv[2], std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < sizeof(Elf64_Ehdr) || bytes[EI_CLASS] != ELFCLASS64) {
-    std::fputs("corrupt: IN is no 64-bit ELF file\n", stderr);
+    static_cast<void>(std::fputs("corrupt: IN is no 64-bit ELF file\n", stderr));
     return 1;
   }
   Elf64_Ehdr header;
@@ -57,7 +58,7 @@ int main(int argc, char **argv) {
   } else if (mode == "section-count") {
     header.e_shnum = 0xfeff;
   } else if (mode != "dwarf" || !damage_dwarf(bytes)) {
-    std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr);
+    static_cast<void>(std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr));
     return 1;
   }
   if (mode != "truncated" && mode != "dwarf") {
