@@ -32,16 +32,22 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
       continue;  // another version of the same name
     }
     ++count;
-    if (extra.size() < kListedAtMost) {
-      extra.push_back(s.name);
-    }
+    extra.push_back(s.name);
   }
   if (count == 0) {
     return;
   }
-  std::string list = join_names(extra);
+  // In the order of names, not of the hash table, which the linker picks.
+  std::sort(extra.begin(), extra.end());
+  extra.resize(std::min(extra.size(), kListedAtMost));
+  std::string list;
   if (count > extra.size()) {
-    list += " and " + std::to_string(count - extra.size()) + " more";
+    for (const std::string &name : extra) {
+      list += name + ", ";
+    }
+    list += "and " + std::to_string(count - extra.size()) + " more";
+  } else {
+    list = join_names(extra);
   }
   add(findings, Severity::warning, "extra-exports",
       "exports " + list +
