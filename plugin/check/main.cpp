@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,10 +84,6 @@ int main(int argc, char **argv) {
     static_cast<void>(std::printf("velk-plugin-check %s\n", check::kVersion));
     return finish(check::kPassed);
   }
-  // A separate debug file is looked for on this machine only: with
-  // DEBUGINFOD_URLS set, libdw would fetch it over the network.
-  ::unsetenv("DEBUGINFOD_URLS");
-
   int status = check::kPassed;
   check::LoadResult which;
   if (options.which) {

@@ -1,18 +1,14 @@
-// The entry points' signatures from DWARF, read with elfutils' libdw: its
-// dwfl finds the file's own debug sections or its separate debug file (by
-// build ID or .gnu_debuglink). Types are compared by encoding and size, so
-// C's int64_t, C++'s long, Rust's i64 and Go's int64 are all one type.
+// The entry points' signatures from DWARF, read with elfutils' libdw from
+// the file's own debug sections or its separate debug file (dwarf_file.cpp). Types are compared by encoding
+// and size, so C's int64_t, C++'s long, Rust's i64 and Go's int64 are all one type.
 #include <dwarf.h>
 #include <elfutils/libdw.h>
-#include <elfutils/libdwfl.h>
-#include <gelf.h>
-#include <libelf.h>
 
 #include <algorithm>
 #include <map>
-#include <string_view>
 
 #include "checks.h"
+#include "dwarf_file.h"
 
 namespace check {
 
@@ -111,25 +107,6 @@ void find_functions(Dwarf_Die *die, const std::vector<std::string> &wanted,
   } while (dwarf_siblingof(&child, &child) == 0);
 }
 
-bool has_debug_info(Dwfl_Module *module) {
-  Dwarf_Addr bias = 0;
-  Elf *const elf = dwfl_module_getelf(module, &bias);
-  std::size_t names = 0;
-  if (elf == nullptr || elf_getshdrstrndx(elf, &names) != 0) {
-    return false;
-  }
-  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
-       section = elf_nextscn(elf, section)) {
-    GElf_Shdr header;
-    const char *name =
-        gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
-    if (name != nullptr && std::string_view(name).rfind(".debug_info", 0) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // What the DWARF of a file says: nothing (none there), the functions found,
 // or why it could not be read.
 struct Read {
@@ -138,32 +115,12 @@ struct Read {
   std::map<std::string, Signature> found;
 };
 
-Read read_file(const std::string &file, const std::vector<std::string> &wanted) {
-  static char *debuginfo_path = nullptr;
-  static const Dwfl_Callbacks callbacks = {dwfl_build_id_find_elf, dwfl_standard_find_debuginfo,
-                                           dwfl_offline_section_address, &debuginfo_path};
+Read read_file(const std::string &path, const std::vector<std::string> &wanted) {
   Read read;
-  Dwfl *const dwfl = dwfl_begin(&callbacks);
-  if (dwfl == nullptr) {
-    read.corrupt = dwfl_errmsg(-1);
-    return read;
-  }
-  Dwfl_Module *const module = dwfl_report_offline(dwfl, "", file.c_str(), -1);
-  dwfl_report_end(dwfl, nullptr, nullptr);
-  Dwarf_Addr bias = 0;
-  Dwarf *const dwarf = module != nullptr ? dwfl_module_getdwarf(module, &bias) : nullptr;
-  if (dwarf == nullptr) {
-    // No debug sections at all, here or in a separate file, is the plain
-    // case; sections that libdw cannot read are damage.
-    const std::string words = dwfl_errmsg(-1);
-    const char *debug_file = nullptr;
-    if (module == nullptr || has_debug_info(module) ||
-        (dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &debug_file) !=
-             nullptr &&
-         debug_file != nullptr)) {
-      read.corrupt = words;
-    }
-    dwfl_end(dwfl);
+  DwarfFile file = open_dwarf(path);
+  read.corrupt = file.corrupt;
+  if (file.dwarf == nullptr) {
+    close_dwarf(file);
     return read;
   }
   read.has_dwarf = true;
@@ -171,9 +128,9 @@ Read read_file(const std::string &file, const std::vector<std::string> &wanted) 
   Dwarf_Off next = 0;
   std::size_t header_size = 0;
   int step = 0;
-  while ((step = dwarf_nextcu(dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr)) == 0) {
+  while ((step = dwarf_nextcu(file.dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr)) == 0) {
     Dwarf_Die unit;
-    if (dwarf_offdie(dwarf, offset + header_size, &unit) == nullptr) {
+    if (dwarf_offdie(file.dwarf, offset + header_size, &unit) == nullptr) {
       step = -1;
       break;
     }
@@ -183,7 +140,7 @@ Read read_file(const std::string &file, const std::vector<std::string> &wanted) 
   if (step < 0) {
     read.corrupt = dwarf_errmsg(-1);
   }
-  dwfl_end(dwfl);
+  close_dwarf(file);
   return read;
 }
 

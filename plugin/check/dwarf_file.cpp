@@ -1,0 +1,127 @@
+// Where a file's DWARF is, as the debuggers look for it: in the file, or in
+// a separate file named by its build ID under /usr/lib/debug/.build-id/,
+// or by its .gnu_debuglink beside it, in .debug/ beside it, or under
+// /usr/lib/debug/. Files are mapped read-only (ELF_C_READ_MMAP): a
+// writable private mapping of a huge file can be refused by the kernel's
+// overcommit accounting, and libelf would then try to read it all.
+#include "dwarf_file.h"
+
+#include <fcntl.h>
+#include <gelf.h>
+#include <unistd.h>
+
+#include <elfutils/libdwelf.h>
+
+#include <string_view>
+
+namespace check {
+
+namespace {
+
+constexpr const char *kDebugRoot = "/usr/lib/debug";
+
+bool has_debug_info(Elf *elf) {
+  std::size_t names = 0;
+  if (elf_getshdrstrndx(elf, &names) != 0) {
+    return false;
+  }
+  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
+       section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    const char *name =
+        gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
+    if (name != nullptr && std::string_view(name).rfind(".debug_info", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool exists(const std::string &path) { return ::access(path.c_str(), R_OK) == 0; }
+
+std::string separate_file(Elf *elf, const std::string &path) {
+  const void *id = nullptr;
+  const ssize_t length = dwelf_elf_gnu_build_id(elf, &id);
+  if (length > 1) {
+    constexpr const char *kHex = "0123456789abcdef";
+    const auto *bytes = static_cast<const unsigned char *>(id);
+    std::string name = std::string(kDebugRoot) + "/.build-id/";
+    for (ssize_t i = 0; i < length; ++i) {
+      name += kHex[bytes[i] >> 4U];
+      name += kHex[bytes[i] & 0xfU];
+      if (i == 0) {
+        name += '/';
+      }
+    }
+    name += ".debug";
+    if (exists(name)) {
+      return name;
+    }
+  }
+  GElf_Word crc = 0;
+  const char *link = dwelf_elf_gnu_debuglink(elf, &crc);
+  if (link == nullptr) {
+    return "";
+  }
+  const std::string dir = path.substr(0, path.rfind('/'));
+  for (const std::string &candidate :
+       {dir + "/" + link, dir + "/.debug/" + link, std::string(kDebugRoot) + dir + "/" + link}) {
+    if (candidate != path && exists(candidate)) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
+DwarfFile open_elf(const std::string &path) {
+  DwarfFile file;
+  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file.fd >= 0) {
+    elf_version(EV_CURRENT);
+    file.elf = elf_begin(file.fd, ELF_C_READ_MMAP, nullptr);
+  }
+  return file;
+}
+
+}  // namespace
+
+DwarfFile open_dwarf(const std::string &path) {
+  DwarfFile file = open_elf(path);
+  if (file.elf == nullptr) {
+    file.corrupt = file.fd < 0 ? "it cannot be opened" : elf_errmsg(-1);
+    return file;
+  }
+  if (!has_debug_info(file.elf)) {
+    const std::string separate = separate_file(file.elf, path);
+    close_dwarf(file);
+    if (separate.empty()) {
+      return file;  // no DWARF anywhere
+    }
+    file = open_elf(separate);
+    if (file.elf == nullptr || !has_debug_info(file.elf)) {
+      close_dwarf(file);
+      file.corrupt = separate + " holds no DWARF";
+      return file;
+    }
+  }
+  file.dwarf = dwarf_begin_elf(file.elf, DWARF_C_READ, nullptr);
+  if (file.dwarf == nullptr) {
+    file.corrupt = dwarf_errmsg(-1);
+  }
+  return file;
+}
+
+void close_dwarf(DwarfFile &file) {
+  if (file.dwarf != nullptr) {
+    dwarf_end(file.dwarf);
+  }
+  if (file.elf != nullptr) {
+    elf_end(file.elf);
+  }
+  if (file.fd >= 0) {
+    ::close(file.fd);
+  }
+  file = DwarfFile{};
+}
+
+}  // namespace check

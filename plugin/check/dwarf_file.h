@@ -1,0 +1,21 @@
+// The DWARF of a file, from its own debug sections or from its separate
+// debug file, opened read-only.
+#pragma once
+
+#include <elfutils/libdw.h>
+
+#include <string>
+
+namespace check {
+
+struct DwarfFile {
+  int fd = -1;
+  Elf *elf = nullptr;
+  Dwarf *dwarf = nullptr;  // null: none (corrupt empty) or unreadable
+  std::string corrupt;     // why debug sections there could not be read
+};
+
+DwarfFile open_dwarf(const std::string &path);
+void close_dwarf(DwarfFile &file);
+
+}  // namespace check
