@@ -12,6 +12,8 @@
 
 #include <elfutils/libdwelf.h>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace check {
@@ -64,13 +66,11 @@ std::string separate_file(Elf *elf, const std::string &path) {
     return "";
   }
   const std::string dir = path.substr(0, path.rfind('/'));
-  for (const std::string &candidate :
-       {dir + "/" + link, dir + "/.debug/" + link, std::string(kDebugRoot) + dir + "/" + link}) {
-    if (candidate != path && exists(candidate)) {
-      return candidate;
-    }
-  }
-  return "";
+  const std::array<std::string, 3> candidates = {dir + "/" + link, dir + "/.debug/" + link,
+                                                 std::string(kDebugRoot) + dir + "/" + link};
+  const auto *const found = std::find_if(candidates.begin(), candidates.end(),
+                                         [&](const std::string &c) { return c != path && exists(c); });
+  return found != candidates.end() ? *found : "";
 }
 
 DwarfFile open_elf(const std::string &path) {
