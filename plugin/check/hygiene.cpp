@@ -45,7 +45,7 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
     for (const std::string &name : extra) {
       list += name + ", ";
     }
-    list += "and " + std::to_string(count - extra.size()) + " more";
+    list += "and " + std::to_string(count - extra.size()) + " others";
   } else {
     list = join_names(extra);
   }
@@ -63,7 +63,7 @@ void check_run_path(const ElfFacts &facts, Findings &findings) {
     const std::string what =
         entry.empty() || entry[0] != '/' ? "a folder relative to the current one" : "an absolute folder";
     add(findings, Severity::warning, "absolute-run-path",
-        "its run path names " + what + ", " + (entry.empty() ? "''" : entry) +
+        "its run path has " + what + ", " + (entry.empty() ? "''" : entry) +
             ", which another machine or install lacks: link without it, or give a path relative to the file "
             "($ORIGIN)");
   }
