@@ -5,7 +5,8 @@ cmake_policy(VERSION 3.25)
 # for /usr when PC_FOR_USR). Then velk-plugin-check must find nothing at
 # all, `make check` must pass with the tree's checker and velk-cli, and the
 # checks of velk_add_plugin_test (TEST_SCRIPT) must pass, with the lines of
-# EXPECT. MAKE_VARS are handed to make (the compiler: RUSTC=, GO=).
+# EXPECT. MAKE_VARS are handed to make (the compiler: CC=, RUSTC=, GO=).
+# velk-plugin.pc's version must be VERSION, the build's.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
@@ -17,6 +18,11 @@ set(ENV{GOPROXY} "off")
 set(pkg_config "PKG_CONFIG=pkg-config")
 if(PC_FOR_USR)
   string(APPEND pkg_config " --define-variable=prefix=${PREFIX}")
+endif()
+execute_process(COMMAND pkg-config --modversion velk-plugin
+  OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT version STREQUAL VERSION)
+  message(FATAL_ERROR "pkg-config --modversion velk-plugin gives '${version}', not ${VERSION}")
 endif()
 set(make make -C "${WORK_DIR}" -f "${SOURCE_DIR}/Makefile" "VPATH=${SOURCE_DIR}" "${pkg_config}" ${MAKE_VARS}
   "VELK_CLI=${PREFIX}/bin/velk-cli" "VELK_PLUGIN_CHECK=${PREFIX}/bin/velk-plugin-check")
