@@ -8,10 +8,11 @@ cmake_policy(VERSION 3.25)
 #   out~ REGEX      standard output matches REGEX, instead of out: lines
 #   err~ REGEX      standard error likewise
 #
-# where @FILE@ is FILE as given, @BUILD@ the build tree, @WORK@ WORK_DIR
-# and @VERSION@ the project's version. A FILE that names a kind of bad input (empty,
+# where @FILE@ is FILE as given, @BUILD@ the build tree, @WORK@ WORK_DIR,
+# @VERSION@ the project's version and @CLI_MACHINE@ velk-cli's class and
+# machine (CLI_MACHINE). A FILE that names a kind of bad input (empty,
 # directory...) is made in WORK_DIR first, from GOOD with CORRUPT where it
-# is a damaged ELF file.
+# is a damaged ELF file. CHECK and CORRUPT run under EMULATOR, if given.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(bad "${WORK_DIR}/libvelk.so")
@@ -37,7 +38,7 @@ elseif(FILE MATCHES "^huge")
 elseif(FILE MATCHES "^(truncated|section_headers|section_count|corrupt_dwarf)$")
   string(REPLACE "_" "-" mode "${FILE}")
   string(REPLACE "corrupt-dwarf" "dwarf" mode "${mode}")
-  execute_process(COMMAND "${CORRUPT}" ${mode} "${GOOD}" "${bad}" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${EMULATOR} "${CORRUPT}" ${mode} "${GOOD}" "${bad}" COMMAND_ERROR_IS_FATAL ANY)
 else()
   set(bad "${FILE}")
 endif()
@@ -48,7 +49,7 @@ if(ALONE)
   get_filename_component(name "${CHECK}" NAME)
   set(CHECK "${WORK_DIR}/bin/${name}")
 endif()
-set(command "${CHECK}" ${ARGS})
+set(command ${EMULATOR} "${CHECK}" ${ARGS})
 if(NOT FILE STREQUAL "")
   list(APPEND command "${bad}")
 endif()
@@ -62,6 +63,7 @@ string(REPLACE "@FILE@" "${bad}" expected "${expected}")
 string(REPLACE "@BUILD@" "${BUILD}" expected "${expected}")
 string(REPLACE "@VERSION@" "${VERSION}" expected "${expected}")
 string(REPLACE "@WORK@" "${WORK_DIR}" expected "${expected}")
+string(REPLACE "@CLI_MACHINE@" "${CLI_MACHINE}" expected "${expected}")
 string(REGEX MATCH "^status ([0-9]+)\n" line "${expected}")
 if(NOT line)
   message(FATAL_ERROR "${EXPECT} does not begin with its status line")
