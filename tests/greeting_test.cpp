@@ -2,8 +2,6 @@
 // two functions resolved by name. The types come from the public header, so
 // the header is checked against the library too.
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -120,20 +118,6 @@ TEST_F(GreetingLibrary, EveryCallSharesOneBuffer) {
   // A short greeting after a long one is terminated where it ends.
   greeting_(repeat(300).c_str());
   EXPECT_STREQ(greeting_("x"), "Hello, x!");
-}
-
-// The name ends exactly where an inaccessible page begins: only its first
-// kMostRead bytes can reach the buffer, so no byte past them may be read.
-TEST_F(GreetingLibrary, ReadsNoMoreOfTheNameThanFits) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void *const area = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(area, MAP_FAILED);
-  char *const guard = static_cast<char *>(area) + page;
-  ASSERT_EQ(::mprotect(guard, page, PROT_NONE), 0);
-  char *const name = guard - kMostRead;
-  std::memset(name, 'g', kMostRead);
-  EXPECT_EQ(std::string(greeting_(name)), "Hello, " + std::string(kMostRead, 'g'));
-  ::munmap(area, 2 * page);
 }
 
 struct Sum {

@@ -1,10 +1,58 @@
 # Every test of the build tree BUILD_DIR has a TIMEOUT, so that one that
 # hangs fails instead of stalling the run, and a name that starts with its
-# suite's, in lower case (cli.Cases/..., man.velk-cli.1; a cross build's
-# stand-in for a whole suite is the suite's name alone), so that
-# ctest -R '^cli\.' selects one suite. Names the tests that break either.
+# suite's, in lower case (cli.Cases/..., man.velk-cli.1), so that
+# ctest -R '^cli\.' selects one suite. A test's suite is that of where it
+# comes from: a GoogleTest case, of its program <suite>_test; any other, of
+# the folder under TESTS_DIR whose CMakeLists.txt adds it, which holds the
+# suite of its own name or those the table below gives it. A suite's name
+# alone is a stand-in for the whole suite: a cross build's, skipped
+# (velk_host_only_test, which may stand for another folder's suite), or one
+# of the folder's own. Names the tests that break either rule.
+cmake_policy(VERSION 3.25)
+set(suites_of_. cli greeting velk binary suite man reproducible hardening abi memcheck)
+set(suites_of_install install package consumers)
+set(suites_of_plugin_check plugin_check make_fragment)
+# velk_add_plugin_test names its test after the plugin's target, which
+# for the default library, in tests/plugin/, is velk.
+set(named_by_target velk)
+
 execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_VARIABLE json COMMAND_ERROR_IS_FATAL ANY)
+string(JSON graph GET "${json}" backtraceGraph)
+set(all_suites ${suites_of_.} ${suites_of_install} ${suites_of_plugin_check})
+file(GLOB folders LIST_DIRECTORIES true RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*/CMakeLists.txt")
+list(TRANSFORM folders REPLACE "/CMakeLists.txt$" "")
+list(APPEND all_suites ${folders})
+
+# The folder, under TESTS_DIR, of the CMakeLists.txt at the root of the
+# backtrace at node, and whether velk_host_only_test is on the way.
+function(origin node folder_var host_only_var)
+  set(host_only OFF)
+  while(NOT node STREQUAL "")
+    string(JSON file_index GET "${graph}" nodes ${node} file)
+    string(JSON command_index ERROR_VARIABLE no_command GET "${graph}" nodes ${node} command)
+    if(NOT no_command)
+      string(JSON command GET "${graph}" commands ${command_index})
+      if(command STREQUAL "velk_host_only_test")
+        set(host_only ON)
+      endif()
+    endif()
+    string(JSON parent ERROR_VARIABLE no_parent GET "${graph}" nodes ${node} parent)
+    if(no_parent)
+      set(parent "")
+    endif()
+    set(node "${parent}")
+  endwhile()
+  string(JSON file GET "${graph}" files ${file_index})
+  cmake_path(GET file PARENT_PATH folder)
+  cmake_path(RELATIVE_PATH folder BASE_DIRECTORY "${TESTS_DIR}")
+  if(folder MATCHES "^\\.\\.")
+    set(folder "")
+  endif()
+  set(${folder_var} "${folder}" PARENT_SCOPE)
+  set(${host_only_var} ${host_only} PARENT_SCOPE)
+endfunction()
+
 string(JSON count LENGTH "${json}" tests)
 set(untimed "")
 set(unprefixed "")
@@ -12,8 +60,46 @@ math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON test GET "${json}" tests ${i})
   string(JSON name GET "${test}" name)
-  if(NOT name MATCHES "^[a-z][a-z0-9_-]*(\\..+)?$")
-    list(APPEND unprefixed "${name}")
+  string(REGEX MATCH "^[a-z][a-z0-9_-]*" prefix "${name}")
+  string(JSON backtrace ERROR_VARIABLE no_backtrace GET "${test}" backtrace)
+  set(suites "")
+  set(host_only OFF)
+  set(from "")
+  if(no_backtrace)
+    # GoogleTest's cases, added when ctest starts: the program's name.
+    string(JSON command ERROR_VARIABLE no_command GET "${test}" command)
+    string(REGEX MATCH "/([a-z0-9_]+)_test\"" _ "${command}")
+    set(suites ${CMAKE_MATCH_1})
+    set(from "the program ${CMAKE_MATCH_1}_test")
+  else()
+    origin(${backtrace} folder host_only)
+    if(folder STREQUAL "")
+      set(from "outside ${TESTS_DIR}")
+    else()
+      set(from "tests/${folder}")
+      set(suites ${folder})
+      if(DEFINED suites_of_${folder})
+        set(suites ${suites_of_${folder}})
+      endif()
+    endif()
+  endif()
+  if(name IN_LIST named_by_target)
+    set(named ON)
+  elseif(NOT name MATCHES "^[a-z][a-z0-9_-]*(\\..+)?$")
+    set(named OFF)
+  elseif(name STREQUAL prefix AND host_only)
+    set(named OFF)
+    if(prefix IN_LIST all_suites)
+      set(named ON)
+    endif()
+  else()
+    set(named OFF)
+    if(prefix IN_LIST suites)
+      set(named ON)
+    endif()
+  endif()
+  if(NOT named)
+    list(APPEND unprefixed "${name} (from ${from}, whose suites are: ${suites})")
   endif()
   string(JSON properties ERROR_VARIABLE none GET "${test}" properties)
   set(timed OFF)

@@ -17,13 +17,8 @@
 namespace {
 
 // Every bound function has this signature. Greeting's Add is declared
-// int32_t(int32_t, int32_t); calling it through this type is sound for our
-// operands under x86-64 System V and AArch64 (AAPCS64) alike. The callee
-// reads the low halves of the registers that carry 10 and 5 (edi and esi,
-// w0 and w1) and returns its sum in the low half of the result register;
-// a write to eax zero-extends into rax, as a write to a W register zeroes
-// the upper 32 bits of its X register, so a non-negative 32-bit sum reads
-// back as the same 64-bit value.
+// int32_t(int32_t, int32_t); why calling it through this type is sound for
+// our operands is argued once, in velk-cli(1), FILES.
 extern "C" {
 using Op = std::int64_t (*)(std::int64_t, std::int64_t);
 }

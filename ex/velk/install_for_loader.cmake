@@ -5,21 +5,11 @@
 #
 # The loader's configuration file zz_velk.conf (outside /usr, named for the
 # prefix: see velk_loader_conf_file) names the installed folder of
-# libvelk.so. cli records no run path, so this file is how the loader
-# comes to find the default library: through its cache, after every other
-# folder it knows, since files in ld.so.conf.d are read in the order of
-# their names and this one's sorts last. Any other libvelk.so, in
-# LD_LIBRARY_PATH, /usr/local/lib or a system folder, comes first. (This
-# is where the tree says why; velk-cli(1) tells its users, and the rest
-# of the tree refers here.)
-#
-# An install into /usr puts it in /etc/ld.so.conf.d, where the loader reads
-# it once ldconfig runs (the package's trigger does that), and leaves
-# libvelk.so without a run path: greeting is in a folder the loader searches
-# by itself, and a run path would cost a few failed opens at every start.
-# An install into any other prefix puts it in <prefix>/etc/ld.so.conf.d,
-# for the administrator to copy into /etc/ld.so.conf.d, and keeps the run
-# path to greeting.
+# libvelk.so; an install into /usr puts it in /etc/ld.so.conf.d and drops
+# libvelk.so's run path, any other prefix puts it in
+# <prefix>/etc/ld.so.conf.d and keeps the run path to greeting. Why, and
+# how the loader's search then finds the default library last:
+# docs/maintaining.md, Packages.
 #
 # In: VELK_PLUGIN_DIR (libvelk.so's folder, relative to the prefix or
 # absolute), VELK_CONF_BUILD_DIR (where the file is written before it is
