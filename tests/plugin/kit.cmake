@@ -24,8 +24,9 @@ cmake_policy(VERSION 3.25)
 #   its own) against its own lines;
 # debug_info: the plugin has the debug information the checker judges
 #   signatures by, though no build type asks for it;
-# check_flags: VELK_PLUGIN_CHECK_FLAGS reaches the checker (--version
-#   shows it in the test's output).
+# check_flags: VELK_PLUGIN_CHECK_FLAGS, a list of two, reaches the checker
+#   as two options (--help shows it in the test's output, where the two as
+#   one word would be a usage error).
 set(sources "${FIXTURES}/kit")
 set(languages C)
 set(also "")
@@ -86,12 +87,12 @@ velk_add_plugin_test(plugin)
 ")
   set(expect "")
 elseif(CASE STREQUAL "check_flags")
-  set(project "set(VELK_PLUGIN_CHECK_FLAGS --version)
+  set(project "set(VELK_PLUGIN_CHECK_FLAGS --help --version)
 velk_add_plugin(plugin \"${FIXTURES}/defines_all_four.c\")
 velk_add_plugin_test(plugin)
 ")
   set(expect "")
-  set(also "velk-plugin-check --version --which [^ ]*/libvelk\\.so: 0 velk-plugin-check [0-9]")
+  set(also "velk-plugin-check --help --version --which [^ ]*/libvelk\\.so: 0 Usage: velk-plugin-check ")
 else()
   message(FATAL_ERROR "no case ${CASE}")
 endif()
