@@ -10,10 +10,11 @@
 # (rustc, go) gives its own rule for libvelk.so and gets the same check.
 # The flags are those of velk-plugin(7), which shows them from this file:
 # only the four entry points exported, a definition without the header's
-# declaration refused, debug information for the checker (a -g option of
-# one's own in CFLAGS or CXXFLAGS, which come after, decides instead), and
-# a link that fails when an entry point is missing or a reference resolves
-# nowhere.
+# declaration refused (g++ says so under -Wmissing-declarations, clang++
+# under -Wmissing-prototypes), debug information for the checker (a -g
+# option of one's own in CFLAGS or CXXFLAGS, which come after, decides
+# instead), and a link that fails when an entry point is missing or a
+# reference resolves nowhere.
 
 PKG_CONFIG ?= pkg-config
 VELK_CLI ?= velk-cli
@@ -23,7 +24,8 @@ VELK_PLUGIN_CHECK_FLAGS ?=
 
 VELK_CFLAGS = -fPIC -fvisibility=hidden -g -Werror=missing-prototypes \
   $(shell $(PKG_CONFIG) --cflags velk-plugin)
-VELK_CXXFLAGS = -fPIC -fvisibility=hidden -g -Werror=missing-declarations \
+VELK_CXX_MISSING = $(if $(findstring clang,$(shell $(CXX) --version)),-Werror=missing-prototypes,-Werror=missing-declarations)
+VELK_CXXFLAGS = -fPIC -fvisibility=hidden -g $(VELK_CXX_MISSING) \
   $(shell $(PKG_CONFIG) --cflags velk-plugin)
 VELK_LDFLAGS = -shared -Wl,-z,defs -Wl,-z,noexecstack \
   -Wl,--require-defined=Add -Wl,--require-defined=Subtract \

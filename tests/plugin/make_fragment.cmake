@@ -13,7 +13,8 @@ cmake_policy(VERSION 3.25)
 #   C++, with debug information for the checker;
 # mixed: C and C++ together, and a header, which is only a prerequisite;
 # cpp_overload: a C++ definition of another signature, refused
-#   (-Werror=missing-declarations) with the compiler's words;
+#   (-Werror=missing-declarations, clang++'s -Werror=missing-prototypes)
+#   with the compiler's words;
 # other_kind: a source that is neither C nor C++, refused by name;
 # g0: CFLAGS=-g0, the author's own: no debug information, as asked;
 # hidden: a helper with external linkage stays inside (-fvisibility=hidden);
@@ -37,7 +38,7 @@ elseif(CASE STREQUAL "mixed")
   set(sources "${FIXTURES}/kit/add.c" "${FIXTURES}/make/three.cpp" "${FIXTURES}/make/three.h")
 elseif(CASE STREQUAL "cpp_overload")
   set(sources "${FIXTURES}/fixtures/cpp_overload.cpp")
-  set(expect_make "no previous declaration for [^\n]*Add")
+  set(expect_make "no previous (declaration|prototype) for [^\n]*Add")
 elseif(CASE STREQUAL "other_kind")
   set(sources "${FIXTURES}/defines_all_four.c" "${FIXTURES}/make/not_c.rs")
   set(expect_make "velk-plugin.mk: VELK_SOURCES names [^ ]*/not_c\\.rs, which is neither C")
