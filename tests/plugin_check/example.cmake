@@ -7,8 +7,9 @@ cmake_policy(VERSION 3.25)
 # make (the default): with its own Makefile and the kit's make fragment;
 #   MAKE_VARS are handed to make (the compiler: CC=, RUSTC=, GO=); then
 #   `make check` must pass;
-# cargo: with `cargo build --release --offline` (CARGO, the program), in a
-#   copy of the folder, so that Cargo.lock is not written beside the source;
+# cargo: with `cargo build --release --offline` (CARGO, the program, and
+#   RUSTC, the compiler it runs), in a copy of the folder, so that
+#   Cargo.lock is not written beside the source;
 # meson: with `meson setup` (MESON, the program) and then `meson test`,
 #   which checks it with velk-plugin-check and runs velk-cli.
 #
@@ -52,6 +53,7 @@ if(KIND STREQUAL "make")
   set(plugin "${WORK_DIR}/libvelk.so")
 elseif(KIND STREQUAL "cargo")
   file(COPY "${SOURCE_DIR}/" DESTINATION "${WORK_DIR}/source")
+  set(ENV{RUSTC} "${RUSTC}")
   execute_process(COMMAND "${CARGO}" build --release --offline
     WORKING_DIRECTORY "${WORK_DIR}/source" COMMAND_ERROR_IS_FATAL ANY)
   set(plugin "${WORK_DIR}/source/target/release/libvelk.so")
