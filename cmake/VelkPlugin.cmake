@@ -6,7 +6,13 @@
 # velk_add_plugin(<target> <source>... [ENTRY_POINTS_FROM <library> <name>...])
 #
 # A MODULE library whose file is libvelk.so, with no soname, exporting the
-# four entry points of velk/plugin.h and nothing else. Its build fails when
+# four entry points of velk/plugin.h and nothing else. Every plugin has the
+# same file name, so each is written in a folder of its own,
+# <target>/libvelk.so below the calling folder's binary folder (below
+# CMAKE_LIBRARY_OUTPUT_DIRECTORY where the project sets one): two plugins
+# of one folder never write the same file. It has debug information (-g)
+# unless the project's flags for its build type name a -g option of their
+# own (-g0 among them): velk-plugin-check reads the signatures from it. Its build fails when
 # a definition does not match its declaration (the missing-declaration
 # warnings are errors), when one of the four is not defined
 # (--require-defined), and when any other reference is left unresolved
@@ -77,29 +83,80 @@ static void (*const entry_points[])(void) __attribute__((used)) = {${addresses}}
     $<$<COMPILE_LANGUAGE:C>:-Werror=missing-prototypes>
     $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror=missing-declarations>
     $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Werror=missing-prototypes>)
+  velk_plugin_debug_info(${target})
+  if(CMAKE_LIBRARY_OUTPUT_DIRECTORY)
+    set(folder "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${target}")
+  else()
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "lib"
     OUTPUT_NAME velk
     SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${folder}"
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS "${map}")
 endfunction()
 
-# velk_add_plugin_test(<target> [EXPECT <file>])
+# -g for the C and C++ sources of target, in each configuration whose
+# flags (CMAKE_<LANG>_FLAGS and CMAKE_<LANG>_FLAGS_<CONFIG>) have no -g
+# option: a flag of the project's own, -g0 or -g1 say, is left to decide.
+# The target's own compile options come after these flags, so -g there
+# would override them.
+function(velk_plugin_debug_info target)
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    set(configs ${CMAKE_CONFIGURATION_TYPES})
+  else()
+    set(configs "${CMAKE_BUILD_TYPE}")
+  endif()
+  set(debug_option "(^| )-g")
+  foreach(language C CXX)
+    if("${CMAKE_${language}_FLAGS}" MATCHES "${debug_option}")
+      continue()
+    endif()
+    set(without "")
+    foreach(config IN LISTS configs)
+      string(TOUPPER "${config}" upper)
+      if(NOT "${CMAKE_${language}_FLAGS_${upper}}" MATCHES "${debug_option}")
+        list(APPEND without "${config}")
+      endif()
+    endforeach()
+    if(NOT multi_config AND without STREQUAL "${CMAKE_BUILD_TYPE}")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:${language}>:-g>)
+    elseif(without)
+      list(JOIN without "," without)
+      target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:${language}>,$<CONFIG:${without}>>:-g>)
+    endif()
+  endforeach()
+endfunction()
+
+# velk_add_plugin_test(<target> [NAME <name>] [EXPECT <file>])
 #
-# A test named <target> that runs velk-plugin-check (velk::plugin_check) on
-# the plugin's file and then velk::cli, both with the plugin's folder first
-# on LD_LIBRARY_PATH. It passes when the checker finds no error, the
-# program exits 0 after its four lines, the file the loader opened as
-# libvelk.so is the plugin's (not another one along the search path, such
-# as an installed default, which would print its own lines just as well),
-# and, with EXPECT, the lines are those of file (relative to the calling
-# folder). Where the checker was not built (no libelf), configuring says
-# so and the test runs without it.
+# A test named <name> (by default <target>) that runs velk-plugin-check
+# (velk::plugin_check) on the plugin's file and then velk::cli, both with
+# the plugin's folder first on LD_LIBRARY_PATH. It passes when the checker
+# finds no error, the program exits 0 after its four lines, the file the
+# loader opened as libvelk.so is the plugin's (not another one along the
+# search path, such as an installed default, which would print its own
+# lines just as well), and, with EXPECT, the lines are those of file
+# (relative to the calling folder). A failure says how the program's run
+# ended (its status, or the signal by name) and what it wrote on standard
+# error. The checker gets the options of VELK_PLUGIN_CHECK_FLAGS, as it is
+# where the function is called, before its own --which. Where the checker
+# was not built (no libelf), configuring says so and the test runs without
+# it.
 function(velk_add_plugin_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;NAME" "")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "velk_add_plugin_test(${target}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(name ${target})
+  if(DEFINED arg_NAME)
+    set(name ${arg_NAME})
+  endif()
   set(expect "")
   if(DEFINED arg_EXPECT)
     get_filename_component(expect "${arg_EXPECT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -111,7 +168,10 @@ function(velk_add_plugin_test target)
   else()
     message(STATUS "velk_add_plugin_test(${target}): no velk-plugin-check, the test runs without it")
   endif()
-  add_test(NAME ${target}
+  # The list in one argument, which the script takes as a list again.
+  list(JOIN VELK_PLUGIN_CHECK_FLAGS "$<SEMICOLON>" check_flags)
+  add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:velk::cli> -DPLUGIN=$<TARGET_FILE:${target}> ${expect} ${check}
+      "-DCHECK_FLAGS=${check_flags}" "-DTRACE_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}.trace"
       -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VelkPluginTest.cmake")
 endfunction()

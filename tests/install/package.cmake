@@ -42,9 +42,11 @@ set(libgreeting-dev_Depends "libgreeting1 (= ${VERSION})")
 set(velk_Section utils)
 set(velk_Depends "libc6 ")
 set(velk_Depends_also "libgreeting1 (>= ")
-# The kit's CMake package points at velk's program: that very build.
+# The kit's CMake package points at velk's program: that very build. The
+# make fragment runs pkg-config, and the header includes <stdint.h>.
 set(velk-dev_Section libdevel)
 set(velk-dev_Depends "velk (= ${VERSION})")
+set(velk-dev_Depends_also "libc6-dev | libc-dev" "pkgconf | pkg-config")
 # Multi-Arch: the library and its development files install the same
 # bytes, or into the architecture's own folders, on every architecture, so
 # that both can be installed for two at once (a cross build's
@@ -84,10 +86,12 @@ foreach(package IN LISTS packages)
     if(value STREQUAL "" OR (DEFINED expect_${field} AND NOT at EQUAL 0))
       message(FATAL_ERROR "${package}: ${field} is '${value}', not '${expect_${field}}...'")
     endif()
-    string(FIND "${value}" "${${package}_${field}_also}" at)
-    if(DEFINED ${package}_${field}_also AND at EQUAL -1)
-      message(FATAL_ERROR "${package}: ${field} is '${value}', without '${${package}_${field}_also}'")
-    endif()
+    foreach(also IN LISTS ${package}_${field}_also)
+      string(FIND "${value}" "${also}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${package}: ${field} is '${value}', without '${also}'")
+      endif()
+    endforeach()
   endforeach()
   execute_process(COMMAND dpkg-deb -f "${deb}" Multi-Arch
     OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,1 @@
+// A source the make fragment has no rule for: it must say so, naming it.
