@@ -12,9 +12,6 @@ cmake_policy(VERSION 3.25)
 set(suites_of_. cli greeting velk binary suite man reproducible hardening abi memcheck)
 set(suites_of_install install package consumers)
 set(suites_of_plugin_check plugin_check make_fragment)
-# velk_add_plugin_test names its test after the plugin's target, which
-# for the default library, in tests/plugin/, is velk.
-set(named_by_target velk)
 
 execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_VARIABLE json COMMAND_ERROR_IS_FATAL ANY)
@@ -83,9 +80,7 @@ foreach(i RANGE ${last})
       endif()
     endif()
   endif()
-  if(name IN_LIST named_by_target)
-    set(named ON)
-  elseif(NOT name MATCHES "^[a-z][a-z0-9_-]*(\\..+)?$")
+  if(NOT name MATCHES "^[a-z][a-z0-9_-]*(\\..+)?$")
     set(named OFF)
   elseif(name STREQUAL prefix AND host_only)
     set(named OFF)
