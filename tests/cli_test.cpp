@@ -82,10 +82,16 @@ std::string numbered_lines(int count) {
 // What prints_at_exit prints, from its exit handler and its destructor.
 std::string text_at_exit() { return "[atexit]\n" + numbered_lines(100); }
 
-// Whether /proc is mounted: without it, a non-blocking pipe on standard
-// output cannot be opened anew as a blocking one.
-bool has_proc() { return fs::exists("/proc/self/fd"); }
-constexpr std::string_view kNoProc = "no /proc to open a non-blocking pipe anew as a blocking one through";
+// Why a row cannot run where /proc is not mounted (in a chroot, say), or
+// empty where it is: what needs it is given in need.
+std::string without_proc(const char *need) {
+  if (need == nullptr || fs::exists("/proc/self/fd")) {
+    return {};
+  }
+  return std::string("/proc is not mounted, and ") + need;
+}
+constexpr const char *kReopenNeedsProc = "cli opens a non-blocking pipe anew as a blocking one through it";
+constexpr const char *kFreopenNeedsProc = "the C library's freopen(NULL, ...) opens the file anew through it";
 
 struct Results {
   const char *name;
@@ -142,6 +148,8 @@ struct Behaviour {
   // What the fixture's log file, FIXTURE_LOG, holds at the end; null: the
   // fixture writes none.
   const char *log = nullptr;
+  // What of the row needs /proc; null: nothing.
+  const char *needs_proc = nullptr;
 };
 
 void PrintTo(const Behaviour &b, std::ostream *os) { *os << b.name; }
@@ -155,6 +163,9 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   std::string program(build::kCli);
   if (b.via != Via::Cli && !build::kEmulator.empty()) {
     GTEST_SKIP() << "a host library preloaded into the emulator is not preloaded into cli";
+  }
+  if (const std::string why = without_proc(b.needs_proc); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   if (b.via != Via::Cli) {
     // In a sanitized build, AddressSanitizer wants its runtime loaded
@@ -205,11 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
         Behaviour{"DirectWriteBeforeItsBufferedText", "direct_write", Sink::Pipe,
                   with_lines({"", "[direct]\n[buffered]"})},
         Behaviour{"FreopenToAFile", "freopens_log", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
-        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"})},
+        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"}), Via::Cli,
+                  nullptr, kFreopenNeedsProc},
         // The reopening truncates the file; the library writes from its
         // start, cli goes on where it was, and a hole of zeros is between.
         Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,
-                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16)},
+                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16), Via::Cli, nullptr,
+                  kFreopenNeedsProc},
         // What it prints after closing stdout fails, and is its own business.
         Behaviour{"Fclose", "closes_stdout", Sink::Pipe, with_lines({})},
         Behaviour{"LogOnDescriptor1", "log_on_stdout", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
@@ -438,8 +451,8 @@ struct WriteCase {
   bool translated = false;
   // cli's own reason, in place of the C library's text for error.
   const char *reason = nullptr;
-  // The row needs a non-blocking pipe opened anew through /proc.
-  bool needs_proc = false;
+  // What of the row needs /proc; null: nothing.
+  const char *needs_proc = nullptr;
 };
 
 void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.name; }
@@ -509,8 +522,8 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
  protected:
   void Check() {
     const WriteCase &w = GetParam();
-    if (w.needs_proc && !has_proc()) {
-      GTEST_SKIP() << kNoProc;
+    if (const std::string why = without_proc(w.needs_proc); !why.empty()) {
+      GTEST_SKIP() << why;
     }
     test::Options options = w.options;
     const std::string log = dir_ + "/log";
@@ -663,7 +676,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .out = much_text_and_four_lines,
                   .end = exited(0),
                   .error = 0,
-                  .needs_proc = true},
+                  .needs_proc = kReopenNeedsProc},
         WriteCase{"FullNonBlockingSocket",
                   "all_four",
                   {.sink = Sink::FullNonBlockingSocket},
@@ -676,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .out = much_text_and_four_lines,
                   .end = exited(0),
                   .error = 0,
-                  .needs_proc = true}),
+                  .needs_proc = kReopenNeedsProc}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where failures are told, and in what words: the line on standard error
