@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         Behaviour{"DirectWriteBeforeItsBufferedText", "direct_write", Sink::Pipe,
                   with_lines({"", "[direct]\n[buffered]"})},
         Behaviour{"FreopenToAFile", "freopens_log", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
-        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"}), Via::Cli,
-                  nullptr, kFreopenNeedsProc},
+        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"}),
+                  Via::Cli, nullptr, kFreopenNeedsProc},
         // The reopening truncates the file; the library writes from its
         // start, cli goes on where it was, and a hole of zeros is between.
         Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,

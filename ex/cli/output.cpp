@@ -297,8 +297,8 @@ void register_exit_check(int /*argc*/, char ** /*argv*/, char ** /*envp*/) {
 }
 
 // The only code of cli's that runs before the C library's start.
-[[gnu::used, gnu::section(".preinit_array")]] void (*const kRegisterExitCheck)(int, char **, char **) =
-    register_exit_check;
+using PreinitFunction = void (*)(int, char **, char **);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitFunction kRegisterExitCheck = register_exit_check;
 
 }  // namespace
 
@@ -325,10 +325,8 @@ bool put(std::span<iovec> parts) {
   FILE *const stream = stdout;
   ::flockfile(stream);
   // The library's text first: it was printed before this line.
-  std::string_view why;
-  if (!flush_library_text(stream)) {
-    why = reason(errno);
-  } else if (why = copy_changed(); why.empty() && !write_whole(standard_output, parts)) {
+  std::string_view why = flush_library_text(stream) ? copy_changed() : reason(errno);
+  if (why.empty() && !write_whole(standard_output, parts)) {
     why = reason(errno);
   }
   ::funlockfile(stream);
