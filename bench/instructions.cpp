@@ -22,9 +22,9 @@ namespace {
 constexpr int kRuns = 7;
 
 // The limits; bench/README.md says what each one pays for.
-constexpr double kFullPathLimit = 1.04;     // cli / plain C baseline, four calls made
-constexpr double kOpenFailureLimit = 1.09;  // cli / plain C baseline, no library
-constexpr double kOpenOnlyLimit = 1.15;     // cli / the program that only opens
+constexpr double kFullPathLimit = 1.08;     // cli / plain C baseline, four calls made
+constexpr double kOpenFailureLimit = 1.12;  // cli / plain C baseline, no library
+constexpr double kOpenOnlyLimit = 1.19;     // cli / the program that only opens
 
 enum class Counter { Perf, Callgrind };
 

@@ -2,6 +2,7 @@
 // fixture folder, its two output streams and its exit status checked exactly.
 #include <dlfcn.h>
 #include <elf.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -30,6 +31,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
+// cli's reasons for a copy of its standard output that the library took.
+constexpr const char *kCopyClosed = "copy of standard output closed by the library";
+constexpr const char *kCopyReplaced = "copy of standard output replaced by the library";
 
 std::string fixture_dir(std::string_view name) {
   return std::string(build::kFixtures) + "/" + std::string(name);
@@ -64,6 +68,30 @@ std::string contents(const std::string &file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// What prints_much and prints_at_exit print: count lines of 40 bytes, the
+// line's number after zeros.
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    text += std::string(39 - number.size(), '0') + number + "\n";
+  }
+  return text;
+}
+// What prints_at_exit prints, from its exit handler and its destructor.
+std::string text_at_exit() { return "[atexit]\n" + numbered_lines(100); }
+
+// Why a row cannot run where /proc is not mounted (in a chroot, say), or
+// empty where it is: what needs it is given in need.
+std::string without_proc(const char *need) {
+  if (need == nullptr || fs::exists("/proc/self/fd")) {
+    return {};
+  }
+  return std::string("/proc is not mounted, and ") + need;
+}
+constexpr const char *kReopenNeedsProc = "cli opens a non-blocking pipe anew as a blocking one through it";
+constexpr const char *kFreopenNeedsProc = "the C library's freopen(NULL, ...) opens the file anew through it";
 
 struct Results {
   const char *name;
@@ -120,6 +148,8 @@ struct Behaviour {
   // What the fixture's log file, FIXTURE_LOG, holds at the end; null: the
   // fixture writes none.
   const char *log = nullptr;
+  // What of the row needs /proc; null: nothing.
+  const char *needs_proc = nullptr;
 };
 
 void PrintTo(const Behaviour &b, std::ostream *os) { *os << b.name; }
@@ -133,6 +163,9 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   std::string program(build::kCli);
   if (b.via != Via::Cli && !build::kEmulator.empty()) {
     GTEST_SKIP() << "a host library preloaded into the emulator is not preloaded into cli";
+  }
+  if (const std::string why = without_proc(b.needs_proc); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   if (b.via != Via::Cli) {
     // In a sanitized build, AddressSanitizer wants its runtime loaded
@@ -183,11 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
         Behaviour{"DirectWriteBeforeItsBufferedText", "direct_write", Sink::Pipe,
                   with_lines({"", "[direct]\n[buffered]"})},
         Behaviour{"FreopenToAFile", "freopens_log", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
-        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"})},
+        Behaviour{"FreopenNullOnAPipe", "freopens_null", Sink::Pipe, with_lines({"", "[reopened]\n"}),
+                  Via::Cli, nullptr, kFreopenNeedsProc},
         // The reopening truncates the file; the library writes from its
         // start, cli goes on where it was, and a hole of zeros is between.
         Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,
-                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16)},
+                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16), Via::Cli, nullptr,
+                  kFreopenNeedsProc},
         // What it prints after closing stdout fails, and is its own business.
         Behaviour{"Fclose", "closes_stdout", Sink::Pipe, with_lines({})},
         Behaviour{"LogOnDescriptor1", "log_on_stdout", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
@@ -200,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Line by line on a terminal: the progress line is out before the call goes on.
         Behaviour{"LineOnATerminalBeforeASlowCall", "progress", Sink::Terminal, with_lines({"[working]\n"})},
         Behaviour{"HeldOnAFile", "progress", Sink::File,
-                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(16)}),
+                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(16)},
+        // Its exit handler's and its destructor's text, flushed by cli at
+        // exit and checked there.
+        Behaviour{"TextAtExit", "prints_at_exit", Sink::Pipe, with_lines({}) + text_at_exit()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Cli, ArgumentsChangeNothing) {
@@ -215,6 +253,46 @@ TEST(Cli, ArgumentsChangeNothing) {
   EXPECT_EQ(failed.out, run_cli(fixture_dir("missing_divide")).out);
   EXPECT_TRUE(ended_as(failed, exited(1)));
 }
+
+// The library's threads print through stdout, each line in one printf,
+// while cli writes its lines: every line of cli's stands whole on a line
+// of its own, never inside one of theirs, in order. A run shows a line
+// landing inside theirs only now and then, hence the runs.
+TEST(Cli, LinesStayWholeBesideTheLibrarysThreads) {
+  constexpr int kRuns = 30;
+  const std::regex theirs("T[0-9]+-[0-9]+");
+  const std::string expected(test::kFourLines);
+  for (int run = 0; run < kRuns; ++run) {
+    const test::Outcome o = run_cli(fixture_dir("threads_print"), {.sink = Sink::Pipe});
+    ASSERT_TRUE(ended_as(o, exited(0))) << "run " << run;
+    std::string ours;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!std::regex_match(line, theirs)) {
+        ours += line + "\n";
+      }
+    }
+    ASSERT_EQ(ours, expected) << "run " << run << ":\n" << o.out;
+  }
+}
+
+// A descriptor opened with O_PATH is open: cli leaves it be, as any
+// program would, and runs.
+class PathDescriptor : public ::testing::TestWithParam<int> {};
+
+TEST_P(PathDescriptor, IsOpen) {
+  test::Options options{.args = {std::to_string(GetParam())}};
+  const std::vector<std::string> cli = test::command_for(build::kCli);
+  options.args.insert(options.args.end(), cli.begin(), cli.end());
+  const test::Outcome o = test::run(fixture_dir("with_path_descriptor"), fixture_dir("all_four"), options);
+  EXPECT_EQ(o.out, test::kFourLines);
+  EXPECT_TRUE(ended_as(o, exited(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, PathDescriptor, ::testing::Values(STDIN_FILENO, STDERR_FILENO),
+                         [](const auto &info) {
+                           return info.param == STDIN_FILENO ? "StandardInput" : "StandardError";
+                         });
 
 struct Crash {
   const char *name;
@@ -371,6 +449,10 @@ struct WriteCase {
   // The fixture sets its locale from the environment, which chooses the
   // test's catalog translating the C library's text for ENOSPC.
   bool translated = false;
+  // cli's own reason, in place of the C library's text for error.
+  const char *reason = nullptr;
+  // What of the row needs /proc; null: nothing.
+  const char *needs_proc = nullptr;
 };
 
 void PrintTo(const WriteCase &w, std::ostream *os) { *os << w.name; }
@@ -389,13 +471,12 @@ std::string long_failure_line() {
 
 // What prints_much prints in Add, before cli's first line: more than a
 // pipe holds.
-std::string much_text() {
-  std::string text;
-  for (int i = 0; i < 500; ++i) {
-    const std::string number = std::to_string(i);
-    text += std::string(39 - number.size(), '0') + number + "\n";
-  }
-  return text;
+std::string much_text() { return numbered_lines(500); }
+std::string add_line() { return std::string(test::kFourLines.substr(0, 16)); }
+// 2 KiB: the four lines and the start of the text printed at exit.
+constexpr rlim_t kExitTextLimit = 2048;
+std::string lines_and_text_at_exit_to_limit() {
+  return (four_lines() + text_at_exit()).substr(0, kExitTextLimit);
 }
 std::string much_text_and_four_lines() { return much_text() + four_lines(); }
 std::string loaded_then_missing_function() {
@@ -441,6 +522,9 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
  protected:
   void Check() {
     const WriteCase &w = GetParam();
+    if (const std::string why = without_proc(w.needs_proc); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
     test::Options options = w.options;
     const std::string log = dir_ + "/log";
     if (w.log) {
@@ -453,9 +537,10 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
     }
     const test::Outcome o = run_cli(fixture_dir(w.fixture), options);
     EXPECT_EQ(o.out, w.out());
-    const std::string err = w.error == 0 || w.options.err_sink == Sink::Closed
+    const std::string why = w.reason != nullptr ? w.reason : std::strerror(w.error);
+    const std::string err = (w.error == 0 && w.reason == nullptr) || w.options.err_sink == Sink::Closed
                                 ? ""
-                                : std::string(kWriteFailed) + std::strerror(w.error) + "\n";
+                                : std::string(kWriteFailed) + why + "\n";
     EXPECT_TRUE(ended_as(o, w.end, err));
     if (w.log) {
       ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
@@ -540,6 +625,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {.file_size_limit = kFlushLimit},
                   line_and_two_bytes,
                   exited(1),
+                  EFBIG},
+        // What the library prints at exit is checked after its destructor
+        // has run, as its text before a line is.
+        WriteCase{"FileSizeLimitInTextAtExit",
+                  "prints_at_exit",
+                  {.file_size_limit = kExitTextLimit},
+                  lines_and_text_at_exit_to_limit,
+                  exited(1),
                   EFBIG}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -577,24 +670,26 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         // The library's stdout is made blocking for it, so that the C
         // library waits for room too.
-        WriteCase{"FullNonBlockingPipeLibraryText",
-                  "prints_much",
-                  {.sink = Sink::FullNonBlockingPipe},
-                  much_text_and_four_lines,
-                  exited(0),
-                  0},
+        WriteCase{.name = "FullNonBlockingPipeLibraryText",
+                  .fixture = "prints_much",
+                  .options = {.sink = Sink::FullNonBlockingPipe},
+                  .out = much_text_and_four_lines,
+                  .end = exited(0),
+                  .error = 0,
+                  .needs_proc = kReopenNeedsProc},
         WriteCase{"FullNonBlockingSocket",
                   "all_four",
                   {.sink = Sink::FullNonBlockingSocket},
                   four_lines,
                   exited(0),
                   0},
-        WriteCase{"SlowNonBlockingPipeLibraryText",
-                  "prints_much",
-                  {.sink = Sink::SlowNonBlockingPipe},
-                  much_text_and_four_lines,
-                  exited(0),
-                  0}),
+        WriteCase{.name = "SlowNonBlockingPipeLibraryText",
+                  .fixture = "prints_much",
+                  .options = {.sink = Sink::SlowNonBlockingPipe},
+                  .out = much_text_and_four_lines,
+                  .end = exited(0),
+                  .error = 0,
+                  .needs_proc = kReopenNeedsProc}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Where failures are told, and in what words: the line on standard error
@@ -642,6 +737,44 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EAGAIN},
+        // The same at exit: the library ends the process in Add, before
+        // the socket takes bytes again, and its text at exit is dropped.
+        WriteCase{"TextAtExitOnAFullNonBlockingSocket",
+                  "prints_at_exit",
+                  {.sink = Sink::FullNonBlockingSocket, .env = {"FIXTURE_EXIT=1"}},
+                  nothing,
+                  exited(1),
+                  EAGAIN},
+        // cli's copy of standard output, closed, or replaced by a log of
+        // the library's or by /dev/null, gets no line of cli's.
+        WriteCase{.name = "CopyClosed",
+                  .fixture = "closes_descriptors",
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .reason = kCopyClosed},
+        WriteCase{.name = "CopyReplacedByALog",
+                  .fixture = "closes_descriptors",
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .log = true,
+                  .reason = kCopyReplaced},
+        WriteCase{.name = "CopyReplacedByDevNull",
+                  .fixture = "null_over_copy",
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .reason = kCopyReplaced},
+        // The error flag of a call silenced on /dev/full cannot be told
+        // from lost text, unless the library clears it.
+        WriteCase{"SilencedCallLeavesTheErrorFlag", "silences_a_call", {}, add_line, exited(1), EIO},
+        WriteCase{"SilencedCallClearsTheErrorFlag",
+                  "silences_a_call",
+                  {.env = {"FIXTURE_CLEARERR=1"}},
+                  four_lines,
+                  exited(0),
+                  0},
         // The library's text, printed before the failure, comes before its line.
         WriteCase{"LibraryTextBeforeMissingFunctionLine",
                   "prints_missing_divide",

@@ -2,7 +2,8 @@
 // with; the library keeps the C library's own stdout on descriptor 1, as
 // any program has it. Before each line of cli's, the library's stdout is
 // flushed, so that its text comes first, and text that the C library
-// could not write there for it is a failed write, as a line of cli's is.
+// could not write there for it is a failed write, as a line of cli's is;
+// the same holds for what the library prints at exit.
 #include "output.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace output {
@@ -21,9 +23,29 @@ namespace {
 
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
+// The reasons for a copy of standard output that is no longer cli's.
+constexpr std::string_view kCopyClosed = "copy of standard output closed by the library";
+constexpr std::string_view kCopyReplaced = "copy of standard output replaced by the library";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
+
+// What cli's copy is, taken when it is made: the file, and the flags that
+// a descriptor the library put in its place would most likely not share.
+// Close-on-exec is cli's own choice; the access mode and appending are
+// the file's open description's, which only a holder of it could change.
+constexpr int kKeptStatusFlags = O_ACCMODE | O_APPEND;
+struct Identity {
+  bool taken = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int status_flags = 0;
+};
+Identity kept;
+
+// Whether the text the library prints at exit is to be checked: from the
+// copy's making until a failure has been reported.
+bool watching_exit = false;
 
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
@@ -79,23 +101,52 @@ bool write_whole(int fd, std::span<iovec> parts) {
 
 // The C library's text for error, untranslated, as the loader's text is: a
 // library may have set a locale for the process.
-const char *reason(int error) {
+std::string_view reason(int error) {
   const char *const text = ::strerrordesc_np(error);
   return text != nullptr ? text : "Unknown error";
 }
 
-void report_write_failure(int error) {
-  iovec line[] = {piece(kWriteFailed), piece(reason(error)), piece("\n")};
+// Once a failure is reported, the run ends, and nothing more is checked.
+void report_write_failure(std::string_view why) {
+  watching_exit = false;
+  iovec line[] = {piece(kWriteFailed), piece(why), piece("\n")};
   static_cast<void>(write_whole(STDERR_FILENO, line));
 }
 
 // Whether fd is the file that cli's lines go to: a library that points its
 // stdout or descriptor 1 at a file of its own writes there at its own risk.
+// Before the copy is taken, standard output is descriptor 1 itself.
 bool is_standard_output(int fd) {
-  struct stat mine {};
   struct stat theirs {};
-  return ::fstat(standard_output, &mine) == 0 && ::fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  if (!kept.taken) {
+    return fd == STDOUT_FILENO;
+  }
+  return ::fstat(fd, &theirs) == 0 && theirs.st_dev == kept.device && theirs.st_ino == kept.inode;
+}
+
+// Why cli's copy of standard output is no longer the file it was made as,
+// or empty while it is: a library that closed it, or put a descriptor of
+// its own in its place (closing every descriptor from 3 up and opening a
+// log, or dup2 over it), must not get cli's lines. The reason of a call
+// that fails otherwise is its own errno's.
+std::string_view copy_changed() {
+  if (!kept.taken) {
+    return {};
+  }
+  const int descriptor_flags = ::fcntl(standard_output, F_GETFD);
+  if (descriptor_flags < 0) {
+    return errno == EBADF ? kCopyClosed : reason(errno);
+  }
+  const int status_flags = ::fcntl(standard_output, F_GETFL);
+  struct stat file {};
+  if (status_flags < 0 || ::fstat(standard_output, &file) != 0) {
+    return reason(errno);
+  }
+  if ((descriptor_flags & FD_CLOEXEC) == 0 || (status_flags & kKeptStatusFlags) != kept.status_flags ||
+      file.st_dev != kept.device || file.st_ino != kept.inode) {
+    return kCopyReplaced;
+  }
+  return {};
 }
 
 // Brings out what the library has printed through the C library's stdout.
@@ -104,8 +155,7 @@ bool is_standard_output(int fd) {
 // did, which the stream's error flag keeps (its errno is gone by then, so
 // EIO stands for it). A stdout that the library closed, or pointed at
 // another file, is its own business.
-bool flush_library_text() {
-  FILE *const stream = stdout;
+bool flush_library_text(FILE *stream) {
   const int fd = ::fileno(stream);
   if (fd < 0) {
     return true;
@@ -120,36 +170,44 @@ bool flush_library_text() {
   return false;
 }
 
-// Whether fd is closed. Asked for no event, poll marks only a closed
-// descriptor, with POLLNVAL.
-bool is_closed(int fd) {
-  pollfd p{fd, 0, 0};
-  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLNVAL) != 0;
-}
+// Whether fd is closed: only a descriptor that is not open has no
+// descriptor flags. One opened with O_PATH is open, though poll, asked of
+// it, reports POLLNVAL as for a closed one.
+bool is_closed(int fd) { return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
 
-// Fills fd with /dev/null when it is closed. False, with errno, if it
-// cannot be opened.
-bool reserve(int fd) {
+// Fills fd with /dev/null when it is closed. 0, or the errno of the call
+// that failed.
+int reserve(int fd) {
   if (!is_closed(fd)) {
-    return true;
+    return 0;
   }
   // Each open's flags are a constant, which fortification checks when
   // compiling rather than at every run. The lowest free descriptor is fd
-  // itself, the ones below being open.
+  // itself, the ones below being open; were it another, fd would still be
+  // closed, and so the reason is EBADF's.
   const int opened = fd == STDIN_FILENO ? ::open("/dev/null", O_WRONLY) : ::open("/dev/null", O_RDONLY);
-  return opened == fd;
+  if (opened < 0) {
+    return errno;
+  }
+  return opened == fd ? 0 : EBADF;
 }
 
 // A descriptor that stays closed could become a file of the library's, so
 // cli does not go on. A closed standard output is then the usual write
 // failure, on standard error; otherwise standard output says what failed.
 bool reserve_standard_descriptors() {
-  if (reserve(STDIN_FILENO) && reserve(STDOUT_FILENO) && reserve(STDERR_FILENO)) {
+  int error = reserve(STDIN_FILENO);
+  if (error == 0) {
+    error = reserve(STDOUT_FILENO);
+  }
+  if (error == 0) {
+    error = reserve(STDERR_FILENO);
+  }
+  if (error == 0) {
     return true;
   }
-  const int error = errno;
   if (is_closed(STDOUT_FILENO)) {
-    report_write_failure(EBADF);
+    report_write_failure(reason(EBADF));
   } else {
     iovec line[] = {piece(kCannotReserve), piece(reason(error)), piece("\n")};
     static_cast<void>(put(line));
@@ -158,14 +216,18 @@ bool reserve_standard_descriptors() {
 }
 
 // cli's own copy of standard output, closed in any program the library
-// starts.
+// starts, and what it is, so that a descriptor of the library's in its
+// place is told from it.
 bool keep_standard_output() {
   const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (copy < 0) {
-    report_write_failure(errno);
+  const int status_flags = copy < 0 ? -1 : ::fcntl(copy, F_GETFL);
+  struct stat file {};
+  if (status_flags < 0 || ::fstat(copy, &file) != 0) {
+    report_write_failure(reason(errno));
     return false;
   }
   standard_output = copy;
+  kept = {true, file.st_dev, file.st_ino, status_flags & kKeptStatusFlags};
   return true;
 }
 
@@ -194,6 +256,50 @@ void make_library_stdout_blocking() {
   static_cast<void>(::close(again));
 }
 
+// What the library prints after cli's last line, in its destructors and
+// exit handlers, is flushed by the C library after every exit handler has
+// run, and nobody would look at the outcome. So this handler brings it out
+// itself and checks it as it does during the run. It runs after every
+// other exit handler and after the library's destructors: the loader's
+// destructor pass is the first exit handler the C library registers (in
+// __libc_start_main), this one is registered before it, and handlers run
+// in the reverse order of their registering. An on_exit handler belongs
+// to no object, so the pass over cli's own destructors, which runs the
+// atexit handlers registered by cli's code, leaves it alone. A failure
+// ends the process with the status it was ending with, or 1 for 0, after
+// flushing the library's other streams, as the C library's last flush
+// would have done.
+void check_text_at_exit(int status, void * /*unused*/) {
+  if (!watching_exit) {
+    return;
+  }
+  FILE *const stream = stdout;
+  ::flockfile(stream);
+  const bool flushed = flush_library_text(stream);
+  const int error = errno;
+  ::funlockfile(stream);
+  if (flushed) {
+    return;
+  }
+  report_write_failure(reason(error));
+  static_cast<void>(std::fflush(nullptr));
+  ::_exit(status != 0 ? status : 1);
+}
+
+// Whether check_text_at_exit is registered: it can only fail for lack of
+// memory, which the first few registrations never need.
+bool exit_check_registered = false;
+
+// Called by the loader before the C library starts the program, and so
+// before __libc_start_main registers the loader's destructor pass.
+void register_exit_check(int /*argc*/, char ** /*argv*/, char ** /*envp*/) {
+  exit_check_registered = ::on_exit(check_text_at_exit, nullptr) == 0;
+}
+
+// The only code of cli's that runs before the C library's start.
+using PreinitFunction = void (*)(int, char **, char **);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitFunction kRegisterExitCheck = register_exit_check;
+
 }  // namespace
 
 bool prepare() {
@@ -203,16 +309,31 @@ bool prepare() {
   if (!reserve_standard_descriptors() || !keep_standard_output()) {
     return false;
   }
+  if (!exit_check_registered) {
+    report_write_failure(reason(ENOMEM));
+    return false;
+  }
+  watching_exit = true;
   make_library_stdout_blocking();
   return true;
 }
 
 bool put(std::span<iovec> parts) {
+  // stdout's lock, held across the flush and the line's write, keeps the
+  // library's threads from writing through stdout between the two: each
+  // of cli's lines lands between two of their writes, never inside one.
+  FILE *const stream = stdout;
+  ::flockfile(stream);
   // The library's text first: it was printed before this line.
-  if (flush_library_text() && write_whole(standard_output, parts)) {
+  std::string_view why = flush_library_text(stream) ? copy_changed() : reason(errno);
+  if (why.empty() && !write_whole(standard_output, parts)) {
+    why = reason(errno);
+  }
+  ::funlockfile(stream);
+  if (why.empty()) {
     return true;
   }
-  report_write_failure(errno);
+  report_write_failure(why);
   return false;
 }
 

@@ -17,9 +17,14 @@ namespace output {
 //   2), so that no file a library opens can take its place;
 // - a write past the file size limit fails rather than raising SIGXFSZ;
 // - cli takes a private copy of descriptor 1 for its own lines, so that
-//   what the library does to its stdout or to descriptor 1 is its own;
+//   what the library does to its stdout or to descriptor 1 is its own,
+//   and notes what file it is, so that a descriptor of the library's put
+//   in its place never gets a line of cli's;
 // - a non-blocking pipe on descriptor 1 is opened anew there, blocking, so
-//   that the C library waits for room rather than drop the library's text.
+//   that the C library waits for room rather than drop the library's text;
+// - what the library prints at exit, after its destructors have run, is
+//   checked as its text before each line is (a handler registered before
+//   the program starts does that, last of all).
 // The C library's stdout itself is left as it is.
 // False, with a line saying what failed on whichever standard stream is
 // open, if a closed descriptor cannot be filled or the copy not taken.
@@ -29,11 +34,14 @@ bool prepare();
 inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s.size()}; }
 
 // Brings out what the library has printed through the C library's stdout
-// so far, then writes parts whole to cli's standard output. If either
-// fails (text of the library's that the C library could not write to that
-// same standard output counts as a failure), standard error gets
-// "无法写入标准输出: <reason>", the C library's untranslated text for the
-// error, and false says to write nothing more, so that no byte comes out
+// so far, then writes parts whole to cli's standard output, holding
+// stdout's lock across both, so that no other thread's stdio write lands
+// inside the line. If either fails (text of the library's that the C
+// library could not write to that same standard output counts as a
+// failure, and so does a copy of standard output that the library closed
+// or replaced), standard error gets "无法写入标准输出: <reason>", the C
+// library's untranslated text for the error or cli's own words for the
+// copy, and false says to write nothing more, so that no byte comes out
 // behind a gap. Whether that line gets out is not looked at: there is
 // nowhere left to report it.
 bool put(std::span<iovec> parts);
