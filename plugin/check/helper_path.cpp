@@ -1,6 +1,7 @@
 // The checker's own file, found without /proc where there is none (a
 // chroot, a build root, a container): the kernel's AT_EXECFN, the path the
-// checker was started by, or argv[0] looked up along PATH as a shell does.
+// checker was started by; argv[0] when it holds a slash, or looked up along
+// PATH as a shell does, where the kernel gives none.
 // Only where none of them names a file is the configured install taken, so
 // that an install moved elsewhere, or the build tree, uses its own helper.
 #include "helper_path.h"
@@ -58,7 +59,9 @@ std::string own_file(const char *argv0) {
   }
   const auto *execfn = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
   const std::string_view given = argv0 != nullptr ? argv0 : "";
-  if (execfn != nullptr && std::string_view(execfn).find('/') != std::string_view::npos) {
+  // The path execve was given: a bare name there is the current folder's
+  // file, since execve searches no PATH.
+  if (execfn != nullptr && *execfn != '\0') {
     self = resolved(execfn);
   }
   if (self.empty() && given.find('/') != std::string_view::npos) {
