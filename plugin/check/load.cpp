@@ -70,10 +70,12 @@ bool open_pipe(Pipe &pipe) {
   return true;
 }
 
-// Reads what the pipe holds now; false at its end or on an error.
+// Reads what the pipe holds now, or a bounded part of it when a process
+// keeps writing; false at its end or on an error.
 bool drain(int fd, std::string &into, std::size_t keep) {
+  constexpr int kMaxReads = 64;
   std::array<char, 4096> buffer{};
-  while (true) {
+  for (int reads = 0; reads < kMaxReads; ++reads) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) {
       continue;
@@ -86,6 +88,7 @@ bool drain(int fd, std::string &into, std::size_t keep) {
       into.erase(0, into.size() - keep);
     }
   }
+  return true;
 }
 
 // Whether the process has ended, leaving it unreaped: while it is a
