@@ -59,14 +59,17 @@ std::string said(const LoadResult &load) {
 }
 
 // The fix for a file that needs a sanitizer's runtime, which must be loaded
-// before anything else in the process, or the one given.
-std::string fix(const ElfFacts &facts, const std::string &otherwise) {
+// before anything else in the process, or the one given. A runtime the
+// loader's search does not find (clang's) is preloaded by its full path.
+std::string fix(const LoadResult &load, const ElfFacts &facts, const std::string &otherwise) {
   const std::string runtime = sanitizer_runtime(facts);
-  return runtime.empty() ? otherwise
-                         : "it needs " + runtime +
-                               ", which must be loaded first: check it, and run velk-cli, with "
-                               "LD_PRELOAD=" +
-                               runtime;
+  if (runtime.empty()) {
+    return otherwise;
+  }
+  const bool not_found = load.text.find(runtime + ": cannot open") != std::string::npos;
+  return "it needs " + runtime +
+         ", which must be loaded first: check it, and run velk-cli, with LD_PRELOAD=" + runtime +
+         (not_found ? " (its full path, which the loader's search does not find)" : "");
 }
 
 std::string seconds(int n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
@@ -90,14 +93,15 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
     case LoadStatus::open_failed:
       add(findings, Severity::error, "load-failed",
           "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.text +
-              said(load) + "; " + fix(facts, load_failed_fix(load.text)));
+              said(load) + "; " + fix(load, facts, load_failed_fix(load.text)));
       break;
     case LoadStatus::crashed:
       add(findings, Severity::error, "load-crashed",
           "opening it ends the process " + load.text +
               ": a constructor of it, or of a library it needs, crashes or exits; velk-cli would end so too" +
               said(load) + "; " +
-              fix(facts, "make the constructors return (gdb --args velk-cli shows where the process ends)"));
+              fix(load, facts,
+                  "make the constructors return (gdb --args velk-cli shows where the process ends)"));
       break;
     case LoadStatus::timed_out:
       add(findings, Severity::error, "load-timed-out",
