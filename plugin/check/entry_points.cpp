@@ -183,7 +183,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       const std::string where =
           resolved->null_address ? "address 0" : "an address in no file the loader opened";
       add(findings, Severity::error, "not-a-function",
-          name + " resolves to " + where + " (an absolute symbol), not a function: define it as a function");
+          std::string(name).append(" resolves to ").append(where) +
+              " (an absolute symbol), not a function: define it as a function");
       continue;
     }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {

@@ -57,7 +57,9 @@ std::string own_file(const char *argv0) {
   if (!self.empty()) {
     return self;
   }
-  const auto *execfn = reinterpret_cast<const char *>(::getauxval(AT_EXECFN));
+  // getauxval gives every entry as an integer, AT_EXECFN's a pointer.
+  const auto *execfn =
+      reinterpret_cast<const char *>(::getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
   const std::string_view given = argv0 != nullptr ? argv0 : "";
   // The path execve was given: a bare name there is the current folder's
   // file, since execve searches no PATH.
