@@ -17,8 +17,11 @@ namespace check {
 
 namespace {
 
-void usage_error(const std::string &file, const std::string &reason) {
-  static_cast<void>(std::fprintf(stderr, "velk-plugin-check: %s: %s\n", file.c_str(), reason.c_str()));
+// A file that cannot be read is a finding of that file: the others are
+// still checked, and the run's status says a file failed.
+void unreadable(const std::string &reason, Findings &findings) {
+  add(findings, Severity::error, "unreadable",
+      "cannot be read: " + reason + "; name the built libvelk.so itself, readable by the checker");
 }
 
 // The path the helper opens: absolute, so that the loader opens this very
@@ -36,63 +39,167 @@ bool same_file(const std::string &a, const std::string &b) {
          sa.st_ino == sb.st_ino;
 }
 
-void report_load(const LoadResult &load, Findings &findings) {
+// A sanitizer's runtime among the libraries the file needs, which must be
+// loaded before anything else in the process: empty when there is none.
+std::string sanitizer_runtime(const ElfFacts &facts) {
+  for (const std::string &needed : facts.needed) {
+    for (const char *runtime : {"asan", "hwasan", "tsan", "msan", "lsan", "ubsan"}) {
+      if (needed.rfind(std::string("lib") + runtime + ".so", 0) == 0 ||
+          (needed.find("clang_rt.") != std::string::npos && needed.find(runtime) != std::string::npos)) {
+        return needed;
+      }
+    }
+  }
+  return {};
+}
+
+// What the helper wrote to standard error before its end.
+std::string said(const LoadResult &load) {
+  return load.said.empty() ? "" : "; it said: \"" + load.said + "\"";
+}
+
+// The fix for a file that needs a sanitizer's runtime, which must be loaded
+// before anything else in the process, or the one given. A runtime the
+// loader's search does not find (clang's) is preloaded by its full path.
+std::string fix(const LoadResult &load, const ElfFacts &facts, const std::string &otherwise) {
+  const std::string runtime = sanitizer_runtime(facts);
+  if (runtime.empty()) {
+    return otherwise;
+  }
+  const bool not_found = load.text.find(runtime + ": cannot open") != std::string::npos;
+  return "it needs " + runtime +
+         ", which must be loaded first: check it, and run velk-cli, with LD_PRELOAD=" + runtime +
+         (not_found ? " (its full path, which the loader's search does not find)" : "");
+}
+
+std::string seconds(int n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
+
+std::string load_failed_fix(const std::string &words) {
+  if (words.find("cannot open shared object file") != std::string::npos) {
+    return "install the library it needs where the loader looks, or link it with a run path relative to "
+           "the file ($ORIGIN)";
+  }
+  if (words.find("undefined symbol") != std::string::npos) {
+    return "link it with the library that defines the symbol, and with -Wl,-z,defs so that such a link fails";
+  }
+  return "build it again for velk-cli's system";
+}
+
+void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptions &options,
+                 Findings &findings) {
   switch (load.status) {
     case LoadStatus::opened:
       break;
     case LoadStatus::open_failed:
       add(findings, Severity::error, "load-failed",
-          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.text);
+          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.text +
+              said(load) + "; " + fix(load, facts, load_failed_fix(load.text)));
       break;
     case LoadStatus::crashed:
       add(findings, Severity::error, "load-crashed",
           "opening it ends the process " + load.text +
-              ": a constructor of it, or of a library it needs, crashes or exits; velk-cli would end so too");
+              ": a constructor of it, or of a library it needs, crashes or exits; velk-cli would end so too" +
+              said(load) + "; " +
+              fix(load, facts,
+                  "make the constructors return (gdb --args velk-cli shows where the process ends)"));
       break;
     case LoadStatus::timed_out:
       add(findings, Severity::error, "load-timed-out",
-          "opening it takes more than " + std::to_string(kLoadTimeoutSeconds) +
-              " seconds: a constructor of it, or of a library it needs, does not return");
+          "opening it takes more than " + seconds(options.load.timeout_seconds) +
+              ": a constructor of it, or of a library it needs, does not return" + said(load) +
+              "; make the constructors return, or give --timeout more seconds if it is only slow");
       break;
     case LoadStatus::no_helper:
       add(findings, Severity::error, "no-helper",
           "velk-plugin-load, which opens the file for the checker, did not run: " + load.text +
               "; reinstall velk-dev");
       break;
+    case LoadStatus::not_loaded:
+      add(findings, Severity::note, "not-loaded",
+          "not opened (--no-load): its constructors did not run, and whether the loader opens it, and what "
+          "the "
+          "four resolve to, was not checked");
+      break;
   }
 }
 
-void report_which(const std::string &path, const LoadResult &which, Findings &findings) {
-  if (which.status == LoadStatus::opened && same_file(path, which.text)) {
+// Why velk-cli's search opens no file: never empty.
+std::string no_file_reason(const LoadResult &which, const CheckOptions &options) {
+  std::string reason;
+  switch (which.status) {
+    case LoadStatus::crashed:
+      reason = "opening what it finds ends the process " + which.text;
+      break;
+    case LoadStatus::timed_out:
+      reason = "opening " + (which.text.empty() ? std::string("what it finds") : which.text) +
+               " takes more than " + seconds(options.load.timeout_seconds);
+      break;
+    default:
+      reason = which.text;
+  }
+  return reason.empty() ? "the loader gave no reason" : reason;
+}
+
+void report_which(const std::string &path, const LoadResult &load, const LoadResult &which,
+                  const CheckOptions &options, Findings &findings) {
+  if ((which.status == LoadStatus::opened || which.status == LoadStatus::timed_out) &&
+      same_file(path, which.text)) {
+    return;  // this file: a hang was told once, as load-timed-out
+  }
+  // The search met this file and failed as its own open did: told once.
+  const bool same_failure = load.status != LoadStatus::opened && load.status != LoadStatus::not_loaded &&
+                            which.status == load.status &&
+                            (which.text == load.text || which.text.find(path) != std::string::npos);
+  if (same_failure) {
     return;
   }
-  const std::string answer = which.status == LoadStatus::opened ? "opens " + which.text + " instead"
-                                                                : "opens no file: " + which.text;
+  const std::string answer = which.status == LoadStatus::opened
+                                 ? "opens " + which.text + " instead"
+                                 : "opens no file: " + no_file_reason(which, options);
   add(findings, Severity::error, "not-opened",
       "velk-cli's search for libvelk.so " + answer +
           ": name the file's folder first in LD_LIBRARY_PATH, or install it where the loader looks first");
 }
 
-}  // namespace
+// The file's own load, or the one --which already saw hang: a constructor
+// that does not return is waited out once.
+LoadResult load_once(const std::string &path, const CheckOptions &options, const LoadResult *which) {
+  if (options.no_load) {
+    LoadResult skipped;
+    skipped.status = LoadStatus::not_loaded;
+    return skipped;
+  }
+  if (which != nullptr && which->status == LoadStatus::timed_out && same_file(path, which->text)) {
+    return *which;
+  }
+  return load_plugin(options.load, path);
+}
 
-int check_file(const std::string &file, const LoadResult *which) {
+// The file's findings, or an unreadable one.
+Findings check_readable(const std::string &file, const CheckOptions &options, const LoadResult *which) {
+  Findings findings;
   // Not blocking on a FIFO: the type is known before anything is read.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    usage_error(file, std::strerror(errno));
-    return kUsage;
+    unreadable(std::strerror(errno), findings);
+    return findings;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0) {
+    unreadable(std::strerror(errno), findings);
     ::close(fd);
-    usage_error(file, error != 0 ? std::strerror(error) : "not a regular file");
-    return kUsage;
+    return findings;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    unreadable(
+        S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file (a FIFO, a socket or a device)",
+        findings);
+    return findings;
   }
   const ReadResult read = read_elf(fd);
   ::close(fd);
 
-  Findings findings;
   if (read.status == ReadStatus::not_elf) {
     add(findings, Severity::error, "not-elf",
         read.reason + (st.st_size == 0 ? " (an empty file)" : "") +
@@ -102,32 +209,41 @@ int check_file(const std::string &file, const LoadResult *which) {
         read.reason + ": the loader may refuse it or misread it; build it again");
   } else if (check_header(read.facts, findings)) {
     const std::string path = absolute(file);
-    const LoadResult load = load_plugin(path);
-    report_load(load, findings);
+    const LoadResult load = load_once(path, options, which);
+    report_load(load, read.facts, options, findings);
     const std::vector<Definition> definitions = check_entry_points(path, read.facts, load, findings);
     check_signatures(path, definitions, findings);
     check_hygiene(file, read.facts, findings);
     if (which != nullptr) {
-      report_which(path, *which, findings);
+      report_which(path, load, *which, options, findings);
     }
   }
-  print(file, findings);
-  return has_error(findings) ? kFailed : kPassed;
+  return findings;
 }
 
-int print_which(const LoadResult &which) {
+}  // namespace
+
+int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which) {
+  return print(file, check_readable(file, options, which), options.verdict) ? kFailed : kPassed;
+}
+
+int print_which(const LoadResult &which, const CheckOptions &options) {
   if (which.status == LoadStatus::opened) {
-    std::printf("%s\n", which.text.c_str());
+    const std::string line = escaped(which.text) + "\n";
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
     return kPassed;
   }
   Findings findings;
   if (which.status == LoadStatus::open_failed) {
     add(findings, Severity::error, "not-opened",
-        "velk-cli's search for libvelk.so opens no file: " + which.text);
+        "velk-cli's search for libvelk.so opens no file: " + no_file_reason(which, options) +
+            ": name the plugin's folder first in LD_LIBRARY_PATH, or install it where the loader looks "
+            "first");
   } else {
-    report_load(which, findings);
+    report_load(which, ElfFacts{}, options, findings);
   }
-  print("libvelk.so", findings);
+  // An error suppressed is still no file opened: --which alone fails.
+  static_cast<void>(print("libvelk.so", findings, options.verdict));
   return kFailed;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "finding.h"
 #include "load.h"
 
 namespace check {
@@ -12,11 +13,17 @@ constexpr int kPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+struct CheckOptions {
+  LoadOptions load;
+  bool no_load = false;  // the file's code is not to run
+  Verdict verdict;
+};
+
 // which, when not null, is the loader's answer for the bare name: a file
 // it is not gets an error.
-int check_file(const std::string &file, const LoadResult *which);
+int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which);
 
-// Prints the file velk-cli would open now, or the loader's words.
-int print_which(const LoadResult &which);
+// Prints the file velk-cli would open now, or why it would open none.
+int print_which(const LoadResult &which, const CheckOptions &options);
 
 }  // namespace check

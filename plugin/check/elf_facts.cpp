@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "split.h"
+
 namespace check {
 
 namespace {
@@ -22,18 +24,6 @@ ReadResult corrupt(std::string what) {
     result.reason += std::string(" (libelf: ") + elf_errmsg(error) + ")";
   }
   return result;
-}
-
-std::vector<std::string> split_path(std::string_view path) {
-  std::vector<std::string> parts;
-  while (true) {
-    const std::size_t colon = path.find(':');
-    parts.emplace_back(path.substr(0, colon));
-    if (colon == std::string_view::npos) {
-      return parts;
-    }
-    path.remove_prefix(colon + 1);
-  }
 }
 
 bool read_program_headers(Elf *elf, ElfFacts &facts) {
@@ -77,9 +67,12 @@ bool read_dynamic(Elf *elf, Elf_Scn *section, const GElf_Shdr &header, ElfFacts 
         facts.needed.push_back(string());
         break;
       case DT_RPATH:
-      case DT_RUNPATH:
-        facts.run_path = split_path(string());
+      case DT_RUNPATH: {
+        const std::string run_path = string();
+        const std::vector<std::string_view> folders = split(run_path, ':');
+        facts.run_path.assign(folders.begin(), folders.end());
         break;
+      }
       case DT_TEXTREL:
         facts.text_relocations = true;
         break;

@@ -174,13 +174,17 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     }
     const auto resolved = std::find_if(load.entries.begin(), load.entries.end(),
                                        [&](const Resolved &r) { return r.name == name; });
-    if (resolved == load.entries.end() || (!resolved->found && !resolved->null_address)) {
+    if (resolved == load.entries.end() ||
+        (!resolved->found && !resolved->null_address && !resolved->outside)) {
       explain_missing(name, facts, findings);
       continue;
     }
-    if (resolved->null_address) {
+    if (resolved->null_address || resolved->outside) {
+      const std::string where =
+          resolved->null_address ? "address 0" : "an address in no file the loader opened";
       add(findings, Severity::error, "not-a-function",
-          name + " resolves to address 0 (an absolute symbol), not a function: define it as a function");
+          std::string(name).append(" resolves to ").append(where) +
+              " (an absolute symbol), not a function: define it as a function");
       continue;
     }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {

@@ -1,11 +1,13 @@
 #include "finding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace check {
 
 namespace {
+
 std::string_view word(Severity severity) {
   switch (severity) {
     case Severity::note:
@@ -17,6 +19,39 @@ std::string_view word(Severity severity) {
   }
   return "error";
 }
+
+// The length of the valid UTF-8 sequence at the start of bytes, or 0: no
+// overlong form, no surrogate, nothing past U+10FFFF.
+std::size_t utf8_length(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : 0x80;
+    high = lead == 0xed ? 0x9f : 0xbf;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : 0x80;
+    high = lead == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) {
+      return 0;
+    }
+  }
+  return length;
+}
+
 }  // namespace
 
 void add(Findings &findings, Severity severity, std::string_view tag, std::string text) {
@@ -28,13 +63,49 @@ bool has_error(const Findings &findings) {
                      [](const Finding &f) { return f.severity == Severity::error; });
 }
 
-void print(std::string_view file, const Findings &findings) {
+std::string escaped(std::string_view bytes) {
+  constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
+                                      '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const auto c = static_cast<unsigned char>(bytes.front());
+    std::size_t taken = 1;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else if (c >= 0x80 && (taken = utf8_length(bytes)) > 0) {
+      out.append(bytes.substr(0, taken));
+    } else {
+      taken = 1;
+      out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xf]);
+    }
+    bytes.remove_prefix(taken);
+  }
+  return out;
+}
+
+bool print(std::string_view file, const Findings &findings, const Verdict &verdict) {
+  bool fails = false;
+  const std::string name = escaped(file);
   for (const Finding &f : findings) {
+    if (std::find(verdict.suppressed.begin(), verdict.suppressed.end(), f.tag) != verdict.suppressed.end()) {
+      continue;
+    }
+    fails = fails || f.severity >= verdict.fail_on;
     const std::string line =
-        std::string(file) + ": " + std::string(word(f.severity)) + ": " + f.tag + ": " + f.text + "\n";
+        name + ": " + std::string(word(f.severity)) + ": " + f.tag + ": " + escaped(f.text) + "\n";
     // A failed write shows in the stream's error flag, which main checks.
     static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
   }
+  return fails;
 }
 
 std::string join_names(const std::vector<std::string> &names) {

@@ -1,13 +1,18 @@
-// Runs velk-plugin-load and reads its report. The helper's descriptors 0,
-// 1 and 2 are /dev/null, so that what a plugin prints stays out of the
-// checker's lines; its report comes on descriptor 3. It runs in a process
-// group of its own, which is killed whole when it takes too long.
+// Runs velk-plugin-load and reads its report. The helper's standard input
+// and output are /dev/null, so that what a plugin prints stays out of the
+// checker's lines; its standard error comes on a pipe, whose last lines
+// the findings quote; its report on another. It runs in a process group of
+// its own, killed whole when it ends or takes too long, so that what the
+// plugin started there ends with it. The run is over when the helper's
+// process ends, not when its pipes do: a process the plugin started may
+// hold them open for as long as it lives.
 #include "load.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,24 +23,21 @@
 #include <cstring>
 #include <string_view>
 
-#include "check_paths.h"
+#include "split.h"
 
 namespace check {
 
 namespace {
 
-// The helper beside the checker, as installed and as built: the same
-// relative path leads from the one's folder to the other's.
-std::string helper_path() {
-  std::array<char, 4096> self{};
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) {
-    return kHelperInstalled;  // no /proc: the installed one
-  }
-  std::string path(self.data(), static_cast<std::size_t>(n));
-  path.erase(path.rfind('/') + 1);
-  return path + kHelperFromChecker;
-}
+constexpr int kHandedReport = 3;           // where velk-plugin-load takes its report from
+constexpr std::size_t kKeptStderr = 4096;  // the tail of it that is kept
+constexpr std::size_t kMaxReport = 1 << 20;
+// Where a pid cannot be waited for through a descriptor, how often it is
+// asked after.
+constexpr int kTickMs = 10;
+// The helper stops itself at the time limit; past this it is killed.
+constexpr long long kGraceMs = 500;
+constexpr std::size_t kSaidLines = 3;
 
 long long now_ms() {
   timespec t{};
@@ -47,93 +49,191 @@ struct Run {
   bool started = false;
   std::string error;  // why it did not start
   std::string report;
+  std::string stderr_tail;
   bool timed_out = false;
   int status = 0;  // waitpid's
 };
 
-Run run_helper(const std::vector<std::string> &args) {
-  Run run;
-  std::array<int, 2> pipe_fds{};
-  if (::pipe2(pipe_fds.data(), O_CLOEXEC) != 0) {
-    run.error = std::strerror(errno);
-    return run;
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+bool open_pipe(Pipe &pipe) {
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    return false;
   }
-  const std::string helper = helper_path();
+  pipe = {fds[0], fds[1]};
+  // The reads never block: what is there when the helper ends is all.
+  static_cast<void>(::fcntl(pipe.read, F_SETFL, O_NONBLOCK));
+  return true;
+}
+
+// Reads what the pipe holds now, or a bounded part of it when a process
+// keeps writing; false at its end or on an error.
+bool drain(int fd, std::string &into, std::size_t keep) {
+  constexpr int kMaxReads = 64;
+  std::array<char, 4096> buffer{};
+  for (int reads = 0; reads < kMaxReads; ++reads) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return n < 0 && errno == EAGAIN;
+    }
+    into.append(buffer.data(), static_cast<std::size_t>(n));
+    if (into.size() > keep) {
+      into.erase(0, into.size() - keep);
+    }
+  }
+  return true;
+}
+
+// Whether the process has ended, leaving it unreaped: while it is a
+// zombie its process group's number stays its own.
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report,
+            const Pipe &errors, std::string &error) {
   // posix_spawn's argv is char *const[]; it writes to none of them.
   std::vector<char *> argv(args.size() + 2, nullptr);
   argv[0] = const_cast<char *>(helper.c_str());
   std::transform(args.begin(), args.end(), argv.begin() + 1,
                  [](const std::string &arg) { return const_cast<char *>(arg.c_str()); });
-
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
+  ::posix_spawn_file_actions_adddup2(&actions, errors.write, 2);
+  ::posix_spawn_file_actions_adddup2(&actions, report.write, kHandedReport);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
-  ::close(pipe_fds[1]);
   if (spawned != 0) {
-    ::close(pipe_fds[0]);
-    run.error = helper + ": " + std::strerror(spawned);
+    error = helper + ": " + std::strerror(spawned);
+    return -1;
+  }
+  return pid;
+}
+
+Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
+  Run run;
+  Pipe report;
+  Pipe errors;
+  if (!open_pipe(report) || !open_pipe(errors)) {
+    run.error = std::strerror(errno);
+    for (const int fd : {report.read, report.write, errors.read, errors.write}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    return run;
+  }
+  args.insert(args.begin(), std::to_string(options.timeout_seconds));
+  const pid_t pid = spawn(options.helper, args, report, errors, run.error);
+  ::close(report.write);
+  ::close(errors.write);
+  if (pid < 0) {
+    ::close(report.read);
+    ::close(errors.read);
     return run;
   }
   run.started = true;
+  const int pid_fd = ::pidfd_open(pid, 0);  // -1 where the kernel has none: poll skips it
 
-  // Until the report ends or the time is up. A process the plugin started
-  // could hold the pipe open past the helper's end; the deadline ends that.
-  const long long deadline = now_ms() + kLoadTimeoutSeconds * 1000LL;
-  std::array<char, 4096> buffer{};
-  while (true) {
+  const long long deadline = now_ms() + options.timeout_seconds * 1000LL + kGraceMs;
+  std::array<pollfd, 3> watched{{{report.read, POLLIN, 0}, {errors.read, POLLIN, 0}, {pid_fd, POLLIN, 0}}};
+  while (!ended(pid)) {
     const long long left = deadline - now_ms();
     if (left <= 0) {
       run.timed_out = true;
       break;
     }
-    pollfd poll_fd{pipe_fds[0], POLLIN, 0};
-    const int ready = ::poll(&poll_fd, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    if (ready <= 0) {
-      run.timed_out = ready == 0;
+    const int wait = static_cast<int>(pid_fd >= 0 ? left : std::min<long long>(left, kTickMs));
+    if (::poll(watched.data(), watched.size(), wait) < 0 && errno != EINTR) {
       break;
     }
-    const ssize_t n = ::read(pipe_fds[0], buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
+    // At its end a pipe is no longer watched; the process may live on.
+    if (watched[0].fd >= 0 && !drain(watched[0].fd, run.report, kMaxReport)) {
+      watched[0].fd = -1;
     }
-    if (n <= 0) {
-      break;
+    if (watched[1].fd >= 0 && !drain(watched[1].fd, run.stderr_tail, kKeptStderr)) {
+      watched[1].fd = -1;
     }
-    run.report.append(buffer.data(), static_cast<std::size_t>(n));
   }
-  ::close(pipe_fds[0]);
-  if (run.timed_out) {
-    ::kill(-pid, SIGKILL);
-  }
+  // Whatever the plugin left running in the group ends with the helper.
+  ::kill(-pid, SIGKILL);
   while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+  }
+  static_cast<void>(drain(report.read, run.report, kMaxReport));
+  static_cast<void>(drain(errors.read, run.stderr_tail, kKeptStderr));
+  ::close(report.read);
+  ::close(errors.read);
+  if (pid_fd >= 0) {
+    ::close(pid_fd);
   }
   return run;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t tab = line.find('\t');
-    out.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) {
-      return out;
+// A field of the report back to its bytes: \\, \t and \n.
+std::string unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 1 < field.size()) {
+      const char next = field[++i];
+      out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    } else {
+      out += field[i];
     }
-    line.remove_prefix(tab + 1);
   }
+  return out;
+}
+
+std::string_view trimmed(std::string_view line) {
+  constexpr std::string_view kSpace = " \t\r\f\v";
+  const std::size_t first = line.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return line.substr(first, line.find_last_not_of(kSpace) - first + 1);
+}
+
+// A sanitizer's "==PID==" before its words, which differ each run.
+std::string_view without_pid(std::string_view line) {
+  if (line.size() < 5 || line.substr(0, 2) != "==") {
+    return line;
+  }
+  const std::size_t end = line.find("==", 2);
+  const bool digits = end != std::string_view::npos && end > 2 &&
+                      line.substr(2, end - 2).find_first_not_of("0123456789") == std::string_view::npos;
+  return digits ? line.substr(end + 2) : line;
+}
+
+// The last lines with something on them, trimmed, joined by " / ".
+std::string last_lines(std::string_view text) {
+  std::vector<std::string_view> kept;
+  for (const std::string_view line : split(text, '\n')) {
+    const std::string_view clean = trimmed(without_pid(trimmed(line)));
+    if (!clean.empty()) {
+      kept.push_back(clean);
+    }
+  }
+  std::string out;
+  for (std::size_t i = kept.size() > kSaidLines ? kept.size() - kSaidLines : 0; i < kept.size(); ++i) {
+    out.append(out.empty() ? "" : " / ").append(kept[i]);
+  }
+  return out;
 }
 
 std::string describe_end(int status) {
@@ -152,6 +252,7 @@ LoadResult interpret(const Run &run) {
     result.text = run.error;
     return result;
   }
+  result.said = last_lines(run.stderr_tail);
   if (run.timed_out) {
     result.status = LoadStatus::timed_out;
     return result;
@@ -164,23 +265,29 @@ LoadResult interpret(const Run &run) {
     if (end == std::string_view::npos) {
       break;  // a line cut short: the process ended in the middle
     }
-    const std::vector<std::string_view> f = fields(report.substr(0, end));
+    const std::vector<std::string_view> f = split(report.substr(0, end), '\t');
     report.remove_prefix(end + 1);
+    if (f[0] == "hung") {
+      result.status = LoadStatus::timed_out;
+      result.text = f.size() > 1 ? unescape(f[1]) : "";
+      return result;
+    }
     if (f[0] == "opened") {
       opened = true;
-      result.text = f.size() > 1 ? std::string(f[1]) : "";
-    } else if (f[0] == "open-failed" && f.size() > 1) {
+      result.text = f.size() > 1 ? unescape(f[1]) : "";
+    } else if (f[0] == "open-failed" && f.size() > 1 && clean_exit) {
       result.status = LoadStatus::open_failed;
-      result.text = std::string(f[1]);
+      result.text = unescape(f[1]);
       return result;
     } else if (f.size() >= 2) {
       Resolved entry;
       entry.name = std::string(f[1]);
       entry.found = f[0] == "found" && f.size() == 4;
       entry.null_address = f[0] == "null";
+      entry.outside = f[0] == "outside";
       if (entry.found) {
-        entry.type = static_cast<unsigned>(std::stoul(std::string(f[2])));
-        entry.file = std::string(f[3]);
+        entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
+        entry.file = unescape(f[3]);
       }
       result.entries.push_back(std::move(entry));
     }
@@ -197,8 +304,10 @@ LoadResult interpret(const Run &run) {
 
 }  // namespace
 
-LoadResult load_plugin(const std::string &path) { return interpret(run_helper({path})); }
+LoadResult load_plugin(const LoadOptions &options, const std::string &path) {
+  return interpret(run_helper(options, {path}));
+}
 
-LoadResult which_plugin() { return interpret(run_helper({})); }
+LoadResult which_plugin(const LoadOptions &options) { return interpret(run_helper(options, {})); }
 
 }  // namespace check

@@ -4,44 +4,88 @@
 // so that the plugin's references resolve against what they would meet in
 // velk-cli, not against the checker's libelf and C++ runtime; and a process
 // of its own, so that the plugin's constructors, whatever they do, run
-// outside the checker. It writes what it found to descriptor 3, one line
-// per fact, tab-separated:
+// outside the checker, under what limits an unprivileged process can set.
 //
-//   velk-plugin-load PATH    "opened", then for each entry point
-//                            "found NAME TYPE FILE" (TYPE the ELF symbol
-//                            type), "missing NAME" or "null NAME";
-//                            or "open-failed TEXT"
-//   velk-plugin-load         the bare name libvelk.so, as velk-cli opens it:
-//                            "opened FILE" or "open-failed TEXT"
+//   velk-plugin-load SECONDS PATH   "opened", then for each entry point
+//                                   "found NAME TYPE FILE" (TYPE the ELF
+//                                   symbol type), "missing NAME", "null NAME"
+//                                   or "outside NAME" (an address in no file
+//                                   the loader opened); or "open-failed TEXT"
+//   velk-plugin-load SECONDS        the bare name libvelk.so, as velk-cli
+//                                   opens it: "opened FILE" or "open-failed
+//                                   TEXT"
+//
+// Either way "hung FILE" when the open has not returned after SECONDS (FILE
+// the libvelk.so the loader had taken, or empty). The report comes on
+// descriptor 3, one line per fact, tab-separated, with a backslash, a tab
+// and a newline in a field written \\, \t and \n; it is written once, at
+// the end. Before the plugin is opened the report moves to a descriptor
+// far from the low numbers a plugin might write to or close by mistake,
+// and every other descriptor but 0, 1 and 2 is closed.
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-constexpr int kReport = 3;
+constexpr int kHandedReport = 3;                  // where velk-plugin-check hands the report over
 constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;  // velk-cli's
 constexpr const char *kEntryPoints[] = {"Add", "Subtract", "Multiply", "Divide"};
+constexpr int kUsage = 2;
+constexpr int kLostReport = 4;  // the plugin closed or replaced the report channel
 
-// One write per piece; the reader takes the pipe as a whole at the end.
+// The limits the plugin runs under. Memory: enough for any plugin that
+// means well, not for one that eats the machine. Files: a log, not a disk.
+constexpr rlim_t kMemoryBytes = rlim_t{4} << 30;
+constexpr rlim_t kFileBytes = rlim_t{64} << 20;
+
+int report_fd = -1;
+struct stat report_stat {};
+
+// The report, written in one piece at the end, or by the alarm's handler.
+char report[65536];
+std::size_t report_size = 0;
+
 void put(std::string_view piece) {
-  while (!piece.empty()) {
-    const ssize_t n = ::write(kReport, piece.data(), piece.size());
-    if (n <= 0) {
-      ::_exit(3);
-    }
-    piece.remove_prefix(static_cast<std::size_t>(n));
-  }
+  const std::size_t room = sizeof report - report_size;
+  const std::size_t n = piece.size() < room ? piece.size() : room;
+  std::memcpy(report + report_size, piece.data(), n);
+  report_size += n;
 }
 
-// The loader's text stays on one line.
-void put_text(const char *text) {
-  for (const char *p = text; p != nullptr && *p != '\0'; ++p) {
-    put(*p == '\n' || *p == '\t' ? std::string_view(" ") : std::string_view(p, 1));
+// A field: any bytes, at most 8 KiB of them, on the report's one line.
+void put_field(const char *text) {
+  constexpr std::size_t kMaxField = 8192;
+  std::size_t length = 0;
+  for (const char *p = text; p != nullptr && *p != '\0' && length < kMaxField; ++p, ++length) {
+    switch (*p) {
+      case '\\':
+        put("\\\\");
+        break;
+      case '\t':
+        put("\\t");
+        break;
+      case '\n':
+        put("\\n");
+        break;
+      default:
+        put({p, 1});
+    }
   }
 }
 
@@ -55,69 +99,200 @@ void put_number(unsigned value) {
   put({digits + at, sizeof digits - at});
 }
 
-int open_failed() {
-  put("open-failed\t");
-  put_text(::dlerror());
-  put("\n");
+bool report_is_ours() {
+  struct stat now {};
+  return ::fstat(report_fd, &now) == 0 && now.st_dev == report_stat.st_dev &&
+         now.st_ino == report_stat.st_ino;
+}
+
+// Async-signal-safe: the alarm's handler sends the report this way too.
+int send() {
+  if (!report_is_ours()) {
+    static constexpr char kLost[] =
+        "velk-plugin-load: the plugin closed or replaced the report's descriptor\n";
+    if (::write(STDERR_FILENO, kLost, sizeof kLost - 1) < 0) {
+      return kLostReport;  // nothing more can be said
+    }
+    return kLostReport;
+  }
+  for (std::size_t at = 0; at < report_size;) {
+    const ssize_t n = ::write(report_fd, report + at, report_size - at);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return kLostReport;
+    }
+    at += static_cast<std::size_t>(n);
+  }
   return 0;
+}
+
+// The libvelk.so the loader took, while its constructor has not returned:
+// the loader lists an object before it runs the object's constructors, and
+// nothing changes the list while a constructor hangs.
+void on_alarm(int /*signal*/) {
+  report_size = 0;
+  put("hung\t");
+  constexpr std::string_view kName = "/libvelk.so";
+  const char *file = "";
+  for (const link_map *map = _r_debug.r_map; map != nullptr; map = map->l_next) {
+    const std::string_view name = map->l_name != nullptr ? map->l_name : "";
+    if (name.size() >= kName.size() && name.substr(name.size() - kName.size()) == kName) {
+      file = map->l_name;
+    }
+  }
+  put_field(file);
+  put("\n");
+  ::_exit(send());
+}
+
+// A number far from the low ones: the top of the descriptor limit, less a
+// random step, so that no plugin meets it by chance.
+int far_descriptor() {
+  rlimit files{};
+  rlim_t top = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    top = files.rlim_cur;
+  }
+  top = top > 65536 ? 65536 : top;
+  unsigned step = 0;
+  if (::getrandom(&step, sizeof step, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof step)) {
+    step = static_cast<unsigned>(::getpid());
+  }
+  const rlim_t span = top / 4;
+  return static_cast<int>(top - 1 - (span > 0 ? step % span : 0));
+}
+
+// The report's descriptor moved far away, and all others but 0, 1 and 2
+// closed: what the checker's parent left open is none of the plugin's.
+bool take_report() {
+  if (::fstat(kHandedReport, &report_stat) != 0 || !S_ISFIFO(report_stat.st_mode)) {
+    return false;
+  }
+  const int target = far_descriptor();
+  report_fd = ::fcntl(kHandedReport, F_DUPFD_CLOEXEC, target > kHandedReport ? target : kHandedReport + 1);
+  if (report_fd < 0) {
+    report_fd = kHandedReport;  // no higher number free: the one handed over
+  } else {
+    ::close(kHandedReport);
+  }
+  const auto fd = static_cast<unsigned>(report_fd);
+  if (::close_range(3, fd - 1, 0) != 0 || ::close_range(fd + 1, ~0U, 0) != 0) {
+    for (int other = 3; other < 65536; ++other) {
+      if (other != report_fd) {
+        ::close(other);
+      }
+    }
+  }
+  return true;
+}
+
+// A sanitizer's runtime in this process (the sanitized build) maps far
+// more address space than any memory limit would allow.
+bool sanitizer_loaded() { return ::dlsym(RTLD_DEFAULT, "__sanitizer_set_report_path") != nullptr; }
+
+// What an unprivileged process can take from itself, each skipped where
+// the system refuses it: no gain of privileges through exec, limits on CPU
+// time, memory, file size and core dumps, and, where unprivileged user
+// namespaces are allowed, a network namespace of its own: no network.
+void confine(unsigned seconds) {
+  static_cast<void>(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0));
+  const rlimit cpu{seconds + 1, seconds + 2};
+  static_cast<void>(::setrlimit(RLIMIT_CPU, &cpu));
+  const rlimit file{kFileBytes, kFileBytes};
+  static_cast<void>(::setrlimit(RLIMIT_FSIZE, &file));
+  const rlimit core{0, 0};
+  static_cast<void>(::setrlimit(RLIMIT_CORE, &core));
+  if (!sanitizer_loaded()) {
+    const rlimit memory{kMemoryBytes, kMemoryBytes};
+    static_cast<void>(::setrlimit(RLIMIT_AS, &memory));
+  }
+  static_cast<void>(::unshare(CLONE_NEWUSER | CLONE_NEWNET));
+}
+
+// The open, under an alarm for the constructor that never returns.
+void *open_timed(const char *name, unsigned seconds) {
+  struct sigaction action {};
+  action.sa_handler = on_alarm;
+  static_cast<void>(::sigaction(SIGALRM, &action, nullptr));
+  const itimerval timer{{0, 0}, {static_cast<time_t>(seconds), 0}};
+  static_cast<void>(::setitimer(ITIMER_REAL, &timer, nullptr));
+  void *const lib = ::dlopen(name, kOpenMode);
+  const itimerval off{};
+  static_cast<void>(::setitimer(ITIMER_REAL, &off, nullptr));
+  return lib;
+}
+
+void put_open_failed() {
+  put("open-failed\t");
+  put_field(::dlerror());
+  put("\n");
 }
 
 // The file the loader took for the bare name, as velk-cli's search finds it.
-int which() {
-  void *const lib = ::dlopen("libvelk.so", kOpenMode);
-  if (lib == nullptr) {
-    return open_failed();
-  }
+void which(unsigned seconds) {
+  void *const lib = open_timed("libvelk.so", seconds);
   link_map *map = nullptr;
-  if (::dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
-    return open_failed();
+  if (lib == nullptr || ::dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    put_open_failed();
+    return;
   }
   put("opened\t");
-  put_text(map->l_name);
+  put_field(map->l_name);
   put("\n");
-  return 0;
 }
 
-int resolve(const char *path) {
-  void *const lib = ::dlopen(path, kOpenMode);
+void resolve(const char *path, unsigned seconds) {
+  void *const lib = open_timed(path, seconds);
   if (lib == nullptr) {
-    return open_failed();
+    put_open_failed();
+    return;
   }
   put("opened\n");
   for (const char *name : kEntryPoints) {
     ::dlerror();
     void *const address = ::dlsym(lib, name);
-    if (::dlerror() != nullptr) {
-      put("missing\t");
-      put(name);
-      put("\n");
-      continue;
-    }
     Dl_info info{};
     void *entry = nullptr;  // dladdr1's RTLD_DL_SYMENT: the symbol's ElfW(Sym)
-    if (address == nullptr || ::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0) {
+    if (::dlerror() != nullptr) {
+      put("missing\t");
+    } else if (address == nullptr) {
       put("null\t");
+    } else if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0) {
+      put("outside\t");
+    } else {
+      put("found\t");
       put(name);
+      put("\t");
+      const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
+      put_number(symbol != nullptr ? ELF64_ST_TYPE(symbol->st_info) : STT_NOTYPE);
+      put("\t");
+      put_field(info.dli_fname);
       put("\n");
       continue;
     }
-    put("found\t");
     put(name);
-    put("\t");
-    const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
-    put_number(symbol != nullptr ? ELF64_ST_TYPE(symbol->st_info) : STT_NOTYPE);
-    put("\t");
-    put_text(info.dli_fname);
     put("\n");
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 2) {
-    return 2;
+  if (argc < 2 || argc > 3 || !take_report()) {
+    return kUsage;
   }
-  return argc == 2 ? resolve(argv[1]) : which();
+  char *end = nullptr;
+  const unsigned long seconds = std::strtoul(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || seconds == 0 || seconds > 86400) {
+    return kUsage;
+  }
+  confine(static_cast<unsigned>(seconds));
+  if (argc == 3) {
+    resolve(argv[2], static_cast<unsigned>(seconds));
+  } else {
+    which(static_cast<unsigned>(seconds));
+  }
+  return send();
 }

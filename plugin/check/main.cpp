@@ -1,64 +1,143 @@
 // velk-plugin-check: the verdict on a built libvelk.so, before velk-cli
 // meets it. For each file, one line per finding; exit status 0 when no file
-// has an error, 1 when one has, 2 on a usage error. See
-// velk-plugin-check(1).
+// fails, 1 when one does, 2 on a usage error or a verdict that did not get
+// out. See velk-plugin-check(1).
 #include <getopt.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "check_file.h"
 #include "check_paths.h"
+#include "helper_path.h"
 #include "load.h"
+#include "split.h"
 
 namespace {
 
 constexpr const char *kUsageText =
-    "Usage: velk-plugin-check [--which] FILE...\n"
+    "Usage: velk-plugin-check [OPTION]... FILE...\n"
     "       velk-plugin-check --which\n"
     "Checks each FILE as velk-cli's libvelk.so and prints one line per finding:\n"
     "  FILE: error|warning|note: TAG: what is wrong and the fix\n"
     "\n"
-    "  --which    print the file velk-cli would open now; with FILE, an error\n"
-    "             for each FILE that is not that one\n"
-    "  --help     print this and exit\n"
-    "  --version  print the version and exit\n"
+    "  --which             print the file velk-cli would open now; with FILE, an\n"
+    "                      error for each FILE that is not that one\n"
+    "  --no-load           do not open FILE: its code does not run, and what only\n"
+    "                      the loader can tell goes unchecked\n"
+    "  --suppress TAG[,TAG]  print no finding of these tags\n"
+    "  --fail-on warning   a warning fails the file too\n"
+    "  --timeout SECONDS   how long opening FILE may take (default 10)\n"
+    "  -h, --help          print this and exit\n"
+    "  --version           print the version and exit\n"
     "\n"
-    "Exit status: 0 when no FILE has an error, 1 when one has, 2 on a usage error.\n"
+    "Exit status: 0 when no FILE fails, 1 when one does, 2 on a usage error or\n"
+    "when the verdict could not be written.\n"
     "The tags and their fixes: velk-plugin-check(1).\n";
+
+constexpr int kMaxTimeoutSeconds = 3600;
 
 struct Options {
   bool help = false;
   bool version = false;
   bool which = false;
-  bool bad = false;
+  std::string bad;  // why the command line is wrong, or empty
+  check::CheckOptions check;
   std::vector<std::string> files;
 };
 
+// A tag is lower-case words joined by hyphens.
+bool is_tag(const std::string &tag) {
+  return !tag.empty() && tag.front() != '-' && tag.back() != '-' &&
+         std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
+std::string take_suppressed(const char *list, std::vector<std::string> &suppressed) {
+  for (const std::string_view tag : check::split(list, ',')) {
+    if (!is_tag(std::string(tag))) {
+      return "--suppress: '" + std::string(tag) + "' is no tag (TAG[,TAG], as the lines give them)";
+    }
+    suppressed.emplace_back(tag);
+  }
+  return {};
+}
+
+std::string take_timeout(const char *text, int &seconds) {
+  char *end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kMaxTimeoutSeconds) {
+    return "--timeout: '" + std::string(text) + "' is not a whole number of seconds from 1 to " +
+           std::to_string(kMaxTimeoutSeconds);
+  }
+  seconds = static_cast<int>(value);
+  return {};
+}
+
+std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
+  if (level == "warning") {
+    fail_on = check::Severity::warning;
+  } else if (level == "error") {
+    fail_on = check::Severity::error;
+  } else {
+    return "--fail-on: '" + level + "' is neither warning nor error";
+  }
+  return {};
+}
+
 Options parse(int argc, char **argv) {
   Options options;
+  options.check.load.timeout_seconds = check::kLoadTimeoutSeconds;
+  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout };
   const option longs[] = {{"help", no_argument, nullptr, 'h'},
-                          {"version", no_argument, nullptr, 'V'},
-                          {"which", no_argument, nullptr, 'w'},
+                          {"version", no_argument, nullptr, kVersion},
+                          {"which", no_argument, nullptr, kWhich},
+                          {"no-load", no_argument, nullptr, kNoLoad},
+                          {"suppress", required_argument, nullptr, kSuppress},
+                          {"fail-on", required_argument, nullptr, kFailOn},
+                          {"timeout", required_argument, nullptr, kTimeout},
                           {nullptr, 0, nullptr, 0}};
   int c = 0;
-  while ((c = ::getopt_long(argc, argv, "", longs, nullptr)) != -1) {
-    options.help = options.help || c == 'h';
-    options.version = options.version || c == 'V';
-    options.which = options.which || c == 'w';
-    options.bad = options.bad || c == '?';
+  std::string bad;
+  while ((c = ::getopt_long(argc, argv, "h", longs, nullptr)) != -1) {
+    if (c == 'h') {
+      options.help = true;
+    } else if (c == kVersion) {
+      options.version = true;
+    } else if (c == kWhich) {
+      options.which = true;
+    } else if (c == kNoLoad) {
+      options.check.no_load = true;
+    } else if (c == kSuppress) {
+      bad = take_suppressed(optarg, options.check.verdict.suppressed);
+    } else if (c == kFailOn) {
+      bad = take_fail_on(optarg, options.check.verdict.fail_on);
+    } else if (c == kTimeout) {
+      bad = take_timeout(optarg, options.check.load.timeout_seconds);
+    } else {
+      bad = "-";  // getopt has said what is wrong
+    }
+    if (!bad.empty() && options.bad.empty()) {
+      options.bad = bad;
+    }
   }
   options.files.assign(argv + optind, argv + argc);
-  options.bad = options.bad || (options.files.empty() && !options.which && !options.help && !options.version);
+  if (options.bad.empty() && options.which && options.check.no_load) {
+    options.bad = "--which opens the file the loader finds, which --no-load forbids";
+  }
+  if (options.bad.empty() && options.files.empty() && !options.which && !options.help && !options.version) {
+    options.bad = "no FILE given";
+  }
   return options;
 }
 
 // A verdict that did not get out is no verdict: a failed write to standard
-// output is a usage error, said on standard error.
+// output is status 2, said on standard error.
 int finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     static_cast<void>(std::fprintf(stderr, "velk-plugin-check: standard output: %s\n", std::strerror(errno)));
@@ -70,9 +149,11 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const Options options = parse(argc, argv);
-  if (options.bad) {
-    static_cast<void>(std::fputs(options.files.empty() ? "velk-plugin-check: no FILE given\n" : "", stderr));
+  Options options = parse(argc, argv);
+  if (!options.bad.empty()) {
+    if (options.bad != "-") {
+      static_cast<void>(std::fprintf(stderr, "velk-plugin-check: %s\n", check::escaped(options.bad).c_str()));
+    }
     static_cast<void>(std::fputs(kUsageText, stderr));
     return check::kUsage;
   }
@@ -84,16 +165,17 @@ int main(int argc, char **argv) {
     static_cast<void>(std::printf("velk-plugin-check %s\n", check::kVersion));
     return finish(check::kPassed);
   }
+  options.check.load.helper = check::find_helper(argc > 0 ? argv[0] : nullptr);
   int status = check::kPassed;
   check::LoadResult which;
   if (options.which) {
-    which = check::which_plugin();
+    which = check::which_plugin(options.check.load);
     if (options.files.empty()) {
-      return finish(check::print_which(which));
+      return finish(check::print_which(which, options.check));
     }
   }
   for (const std::string &file : options.files) {
-    status = std::max(status, check::check_file(file, options.which ? &which : nullptr));
+    status = std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr));
   }
   return finish(status);
 }

@@ -4,13 +4,18 @@
 //   section-headers   the section header table placed past the file's end
 //   section-count     a section count far beyond the table
 //   dwarf             every byte of .debug_info made 0xff
+//   odd-names         each velk_XnameYescZ in the file (fixtures/odd_names.c)
+//                     made velk_<newline>name<ESC>esc<0xff>, a name the
+//                     assembler cannot write
 #include <elf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,12 +39,29 @@ bool damage_dwarf(std::vector<char> &bytes) {
   return false;
 }
 
+// Every occurrence, symbol tables and string tables alike; the names keep
+// their length, so nothing else moves.
+bool odd_names(std::vector<char> &bytes) {
+  constexpr std::string_view kFrom = "velk_XnameYescZ";
+  constexpr std::string_view kTo =
+      "velk_\nname\x1b"
+      "esc\xff";
+  static_assert(kFrom.size() == kTo.size());
+  bool any = false;
+  for (auto at = std::search(bytes.begin(), bytes.end(), kFrom.begin(), kFrom.end()); at != bytes.end();
+       at = std::search(at, bytes.end(), kFrom.begin(), kFrom.end())) {
+    at = std::copy(kTo.begin(), kTo.end(), at);
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    static_cast<void>(
-        std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf IN OUT\n", stderr));
+    static_cast<void>(std::fputs(
+        "usage: corrupt truncated|section-headers|section-count|dwarf|odd-names IN OUT\n", stderr));
     return 2;
   }
   const std::string mode = argv[1];
@@ -57,11 +79,16 @@ int main(int argc, char **argv) {
     header.e_shoff = bytes.size() + 4096;
   } else if (mode == "section-count") {
     header.e_shnum = 0xfeff;
+  } else if (mode == "odd-names") {
+    if (!odd_names(bytes)) {
+      static_cast<void>(std::fputs("corrupt: no velk_XnameYescZ to rename\n", stderr));
+      return 1;
+    }
   } else if (mode != "dwarf" || !damage_dwarf(bytes)) {
     static_cast<void>(std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr));
     return 1;
   }
-  if (mode != "truncated" && mode != "dwarf") {
+  if (mode != "truncated" && mode != "dwarf" && mode != "odd-names") {
     std::memcpy(bytes.data(), &header, sizeof header);
   }
   std::ofstream out(argv[3], std::ios::binary);
