@@ -12,7 +12,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+// glibc 2.36-8's header (Debian's arm64 cross libc) declares pidfd_open
+// without C linkage; the later ones wrap it themselves, and nesting is
+// harmless.
+extern "C" {
 #include <sys/pidfd.h>
+}
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
