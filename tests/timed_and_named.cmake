@@ -10,13 +10,12 @@
 # of the folder's own. Names the tests that break either rule.
 cmake_policy(VERSION 3.25)
 set(suites_of_. cli greeting velk binary suite man reproducible hardening abi memcheck)
-set(suites_of_install install package consumers)
-set(suites_of_plugin_check plugin_check make_fragment)
+set(suites_of_install_package_consumers install package consumers)
 
 execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_VARIABLE json COMMAND_ERROR_IS_FATAL ANY)
 string(JSON graph GET "${json}" backtraceGraph)
-set(all_suites ${suites_of_.} ${suites_of_install} ${suites_of_plugin_check})
+set(all_suites ${suites_of_.} ${suites_of_install_package_consumers})
 file(GLOB folders LIST_DIRECTORIES true RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*/CMakeLists.txt")
 list(TRANSFORM folders REPLACE "/CMakeLists.txt$" "")
 list(APPEND all_suites ${folders})

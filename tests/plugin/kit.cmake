@@ -7,6 +7,8 @@ cmake_policy(VERSION 3.25)
 # LD_LIBRARY_PATH as a machine with one installed has it. A case with a
 # fault must fail that ctest with the kit's words for it (expect); the
 # others must pass. Either way ctest's output must match also, where set.
+# FOUR_LINES is the file of the lines a plugin that computes what its
+# names say makes velk-cli print.
 #
 # renamed: the plugin's file renamed after velk_add_plugin, so that the
 #   loader finds the other libvelk.so, which prints four good lines too;
@@ -70,7 +72,7 @@ velk_add_plugin_test(plugin)
 ")
   set(expect "")
 elseif(CASE STREQUAL "two_plugins")
-  file(READ "${FIXTURES}/../four_lines.txt" four_lines)
+  file(READ "${FOUR_LINES}" four_lines)
   file(WRITE "${WORK_DIR}/src/four_lines.txt" "${four_lines}")
   file(WRITE "${WORK_DIR}/src/negative.txt"
     "Add(10, 5) = -15\nSubtract(10, 5) = -5\nMultiply(10, 5) = -50\nDivide(10, 5) = -2\n")
