@@ -215,8 +215,7 @@ Names files_below(const fs::path &folder) {
 
 // velk-dev ships the plugin examples (VELK_EXAMPLES) where Debian keeps a
 // package's, every file as it is in the source and uncompressed, ready to
-// build, and beside the C++ one the lines it expects, as expected.txt: a
-// copy of the four lines (VELK_FOUR_LINES).
+// build.
 TEST_F(Packaged, PluginExamplesAreTheSourcesOwn) {
   const fs::path source = from_environment("VELK_EXAMPLES");
   ASSERT_TRUE(fs::is_directory(source)) << "VELK_EXAMPLES names the examples' source folder";
@@ -224,14 +223,10 @@ TEST_F(Packaged, PluginExamplesAreTheSourcesOwn) {
   ASSERT_TRUE(fs::is_directory(shipped)) << shipped;
   const Names files = files_below(source);
   ASSERT_FALSE(files.empty()) << source;
-  Names expected = files;
-  expected.emplace_back("cpp/expected.txt");
-  std::sort(expected.begin(), expected.end());
-  ASSERT_EQ(files_below(shipped), expected);
+  ASSERT_EQ(files_below(shipped), files);
   for (const std::string &file : files) {
     EXPECT_EQ(contents(shipped / file), contents(source / file)) << file;
   }
-  EXPECT_EQ(contents(shipped / "cpp/expected.txt"), contents(from_environment("VELK_FOUR_LINES")));
 }
 
 // A file of Debian's control format, as the copyright file and
