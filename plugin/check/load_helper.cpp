@@ -21,11 +21,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "entry_point_names.h"
+
 namespace {
 
 constexpr int kReport = 3;
 constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;  // velk-cli's
-constexpr const char *kEntryPoints[] = {"Add", "Subtract", "Multiply", "Divide"};
+using check::kEntryPoints;
 
 // One write per piece; the reader takes the pipe as a whole at the end.
 void put(std::string_view piece) {
