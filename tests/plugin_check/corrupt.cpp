@@ -4,6 +4,8 @@
 //   section-headers   the section header table placed past the file's end
 //   section-count     a section count far beyond the table
 //   dwarf             every byte of .debug_info made 0xff
+//   machine           the machine made EM_MIPS, one the checker names by
+//                     its <elf.h> name
 #include <elf.h>
 
 #include <cstdio>
@@ -39,7 +41,7 @@ bool damage_dwarf(std::vector<char> &bytes) {
 int main(int argc, char **argv) {
   if (argc != 4) {
     static_cast<void>(
-        std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf IN OUT\n", stderr));
+        std::fputs("usage: corrupt truncated|section-headers|section-count|dwarf|machine IN OUT\n", stderr));
     return 2;
   }
   const std::string mode = argv[1];
@@ -57,6 +59,8 @@ int main(int argc, char **argv) {
     header.e_shoff = bytes.size() + 4096;
   } else if (mode == "section-count") {
     header.e_shnum = 0xfeff;
+  } else if (mode == "machine") {
+    header.e_machine = EM_MIPS;
   } else if (mode != "dwarf" || !damage_dwarf(bytes)) {
     static_cast<void>(std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr));
     return 1;
