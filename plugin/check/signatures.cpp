@@ -187,8 +187,11 @@ bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, std::vector<std::string> &missi
   return false;
 }
 
-// Whether the unit's code may hold one of the addresses: a unit whose
-// ranges hold none of them is skipped unread; one without ranges is read.
+// Whether the unit's code may hold one of the addresses (all unknown: any
+// unit may). A unit whose ranges hold none of them is skipped unread, and
+// so is one without ranges: it has no code (types only, as a large
+// header's unit may be), and every compiler gives a unit with code its
+// DW_AT_low_pc and DW_AT_high_pc or DW_AT_ranges.
 bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
   if (addresses.empty()) {
     return true;
@@ -196,16 +199,14 @@ bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
   Dwarf_Addr base = 0;
   Dwarf_Addr start = 0;
   Dwarf_Addr end = 0;
-  bool any = false;
   for (std::ptrdiff_t at = 0; (at = dwarf_ranges(unit, at, &base, &start, &end)) > 0;) {
-    any = true;
     for (const Dwarf_Addr a : addresses) {
       if (a >= start && a < end) {
         return true;
       }
     }
   }
-  return !any;
+  return false;
 }
 
 void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted, Read &read) {
