@@ -23,10 +23,10 @@ struct Symbol {
 bool is_exported(const Symbol &s);
 
 struct ElfFacts {
-  unsigned elf_class = 0;  // ELFCLASS*
-  unsigned machine = 0;    // EM_*
-  unsigned type = 0;       // ET_*
-  bool pie_flag = false;   // DF_1_PIE
+  unsigned elf_class = 0;            // ELFCLASS*
+  unsigned machine = 0;              // EM_*
+  unsigned type = 0;                 // ET_*
+  bool pie_flag = false;             // DF_1_PIE
   bool has_dynamic = false;          // a PT_DYNAMIC header or a .dynamic section
   bool has_dynamic_section = false;  // a .dynamic section with contents
   bool has_debug_info = false;       // a .debug_info section with contents

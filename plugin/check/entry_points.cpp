@@ -73,8 +73,8 @@ std::vector<std::string> close_names(const std::string &name, const ElfFacts &fa
         continue;
       }
       const std::string_view candidate = s.name.starts_with("_Z") ? mangled_base(s.name) : s.name;
-      if (candidate.empty()) {
-        continue;
+      if (candidate.empty() || candidate == name) {
+        continue;  // the name itself, in the symbol table only: not a guess
       }
       const std::size_t d = distance(candidate, name, limit);
       if (d <= limit && seen.insert(s.name).second) {
