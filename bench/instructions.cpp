@@ -25,6 +25,11 @@ constexpr int kRuns = 7;
 constexpr double kFullPathLimit = 1.04;     // cli / plain C baseline, four calls made
 constexpr double kOpenFailureLimit = 1.09;  // cli / plain C baseline, no library
 constexpr double kOpenOnlyLimit = 1.15;     // cli / the program that only opens
+constexpr double kExportsLimit = 2.0;       // velk-plugin-check / readelf --dyn-syms, 80,000 exports
+constexpr double kLargeUnitLimit = 1.5;     // velk-plugin-check, with / without a large unrelated unit
+// The checker's cases cost seconds each under callgrind, and its counts
+// barely move from run to run.
+constexpr int kCheckerRuns = 3;
 
 enum class Counter { Perf, Callgrind };
 
@@ -68,9 +73,10 @@ std::optional<long long> count_once(Counter counter, const std::vector<std::stri
                                   : count_in(err, "Collected : ", false);
 }
 
-long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path) {
+long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path,
+                 int runs = kRuns) {
   std::vector<long long> counts;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     const auto n = count_once(counter, program, library_path);
     if (!n) {
       static_cast<void>(std::fprintf(stderr, "instructions: no count for %s\n", program.front().c_str()));
@@ -144,6 +150,34 @@ int main(int argc, char **argv) {
     const double ours = row(what.c_str(), "libgreeting", {path["load-only"], path["greeting"], mode}, "");
     const double plain = row("", "plain C library", {path["load-only"], path["plain"], mode}, "");
     ratios.push_back({"greeting / plain C, " + what, ours / plain, 1.01});
+  }
+
+  // The checker against readelf on the same file, and against itself on
+  // the same plugin without the large unit: its cost must grow with the
+  // four entry points, not with the file. Counted for the checker's own
+  // process; the helper that opens the plugin is another.
+  if (path.contains("check")) {
+    for (const char *key : {"exports-plugin", "small-unit-plugin", "large-unit-plugin"}) {
+      if (!path.contains(key)) {
+        static_cast<void>(std::fprintf(stderr, "instructions: --%s=... is missing\n", key));
+        return 2;
+      }
+    }
+    const auto checker_row = [&](const char *what, const char *program,
+                                 const std::vector<std::string> &args) {
+      const long long n = median(counter, args, "", kCheckerRuns);
+      std::printf("%-34s %-22s %12lld\n", what, program, n);
+      return static_cast<double>(n);
+    };
+    const double check =
+        checker_row("80,000 exports", "velk-plugin-check", {path["check"], path["exports-plugin"]});
+    const double readelf =
+        checker_row("", "readelf -W --dyn-syms", {"readelf", "-W", "--dyn-syms", path["exports-plugin"]});
+    ratios.push_back({"velk-plugin-check / readelf, 80,000 exports", check / readelf, kExportsLimit});
+    const double large = checker_row("large unrelated unit (clang)", "velk-plugin-check",
+                                     {path["check"], path["large-unit-plugin"]});
+    const double small = checker_row("", "without it", {path["check"], path["small-unit-plugin"]});
+    ratios.push_back({"velk-plugin-check, large unit / without it", large / small, kLargeUnitLimit});
   }
 
   // Per call: the difference between a loop of kCalls calls and none.
