@@ -61,12 +61,20 @@ std::optional<long long> count_in(const std::string &report, std::string_view ma
   return last != first ? std::optional<long long>(n) : std::nullopt;
 }
 
+// A run the counter has not seen end after this long is a cost grown out
+// of bounds (a check quadratic in the exports takes most of an hour under
+// callgrind): no count, and the bench fails at once instead of hanging.
+constexpr const char *kCheckerRunAtMost = "300";
+
 std::optional<long long> count_once(Counter counter, const std::vector<std::string> &program,
-                                    const std::string &library_path) {
+                                    const std::string &library_path, bool bounded = false) {
   std::vector<std::string> argv =
       counter == Counter::Perf
           ? std::vector<std::string>{"perf", "stat", "-x,", "-e", "instructions:u", "--"}
           : std::vector<std::string>{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--"};
+  if (bounded) {
+    argv.insert(argv.begin(), {"timeout", kCheckerRunAtMost});
+  }
   argv.insert(argv.end(), program.begin(), program.end());
   const std::string err = stderr_of(argv, library_path);
   return counter == Counter::Perf ? count_in(err, ",instructions:u", true)
@@ -74,12 +82,13 @@ std::optional<long long> count_once(Counter counter, const std::vector<std::stri
 }
 
 long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path,
-                 int runs = kRuns) {
+                 int runs = kRuns, bool bounded = false) {
   std::vector<long long> counts;
   for (int i = 0; i < runs; ++i) {
-    const auto n = count_once(counter, program, library_path);
+    const auto n = count_once(counter, program, library_path, bounded);
     if (!n) {
-      static_cast<void>(std::fprintf(stderr, "instructions: no count for %s\n", program.front().c_str()));
+      static_cast<void>(std::fprintf(stderr, "instructions: no count for %s%s\n", program.front().c_str(),
+                                     bounded ? " (or it ran longer than its bound)" : ""));
       std::exit(2);
     }
     counts.push_back(*n);
@@ -165,7 +174,7 @@ int main(int argc, char **argv) {
     }
     const auto checker_row = [&](const char *what, const char *program,
                                  const std::vector<std::string> &args) {
-      const long long n = median(counter, args, "", kCheckerRuns);
+      const long long n = median(counter, args, "", kCheckerRuns, true);
       std::printf("%-34s %-22s %12lld\n", what, program, n);
       return static_cast<double>(n);
     };
