@@ -23,28 +23,29 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (mode == "exports") {
-    std::fprintf(out, ".text\n");
+    static_cast<void>(std::fprintf(out, ".text\n"));
     for (long i = 0; i < count; ++i) {
-      std::fprintf(out,
-                   ".globl velk_bench_export_%ld\n.type velk_bench_export_%ld, @function\n"
-                   "velk_bench_export_%ld:\n ret\n",
-                   i, i, i);
+      static_cast<void>(std::fprintf(out,
+                                     ".globl velk_bench_export_%ld\n.type velk_bench_export_%ld, @function\n"
+                                     "velk_bench_export_%ld:\n ret\n",
+                                     i, i, i));
     }
-    std::fprintf(out, ".section .note.GNU-stack,\"\",@progbits\n");
+    static_cast<void>(std::fprintf(out, ".section .note.GNU-stack,\"\",@progbits\n"));
   } else {
     for (long i = 0; i < count; ++i) {
-      std::fprintf(out, "struct velk_bench_t%ld {", i);
+      static_cast<void>(std::fprintf(out, "struct velk_bench_t%ld {", i));
       for (const char *member :
            {"long a", "int b", "char c", "short d", "double e", "float f", "void *g", "unsigned h"}) {
-        std::fprintf(out, " %s%ld;", member, i);
+        static_cast<void>(std::fprintf(out, " %s%ld;", member, i));
       }
-      std::fprintf(out, " };\n");
+      static_cast<void>(std::fprintf(out, " };\n"));
     }
-    std::fprintf(out, "__attribute__((used)) static struct {\n");
+    static_cast<void>(std::fprintf(out, "__attribute__((used)) static struct {\n"));
     for (long i = 0; i < count; ++i) {
-      std::fprintf(out, "  struct velk_bench_t%ld m%ld;\n", i, i);
+      static_cast<void>(std::fprintf(out, "  struct velk_bench_t%ld m%ld;\n", i, i));
     }
-    std::fprintf(out, "} velk_bench_all;\n");
+    static_cast<void>(std::fprintf(out, "} velk_bench_all;\n"));
   }
+  // A failed write shows in the stream, and so at the close.
   return std::fclose(out) == 0 ? 0 : 1;
 }

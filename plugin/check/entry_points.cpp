@@ -109,9 +109,16 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
     if (d.qualified.find("::") != std::string::npos) {
       // A member function keeps its C++ name whatever extern "C" says.
       add(findings, Severity::error, "mangled-entry-point",
-          name + " is defined only as " + d.qualified + ", a C++ member or scoped function (" + s.name + ", " +
-              d.text + "): move it to a free extern \"C\" function " + name +
-              " at file scope, as velk/plugin.h declares it, which may call it");
+          std::string(name)
+              .append(" is defined only as ")
+              .append(d.qualified)
+              .append(", a C++ member or scoped function (")
+              .append(s.name)
+              .append(", ")
+              .append(d.text)
+              .append("): move it to a free extern \"C\" function ")
+              .append(name)
+              .append(" at file scope, as velk/plugin.h declares it, which may call it"));
     } else {
       add(findings, Severity::error, "mangled-entry-point",
           name + " is defined only under the C++ name " + s.name + " (" + d.text +
@@ -131,10 +138,11 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
     return false;
   }
   const std::string as = local->name == name ? "" : " (as " + local->name + ")";
-  const std::string why = local->binding == STB_LOCAL
-                              ? "it is local to the file: static, in an unnamed namespace, or made local by an "
-                                "export map"
-                              : "its visibility is not default (-fvisibility=hidden, or a hidden attribute)";
+  const std::string why =
+      local->binding == STB_LOCAL
+          ? "it is local to the file: static, in an unnamed namespace, or made local by an "
+            "export map"
+          : "its visibility is not default (-fvisibility=hidden, or a hidden attribute)";
   add(findings, Severity::error, "hidden-entry-point",
       std::string(name).append(" is defined").append(as) + " but not exported: " + why +
           "; define it at file scope with VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
@@ -157,8 +165,8 @@ void report_missing(const std::vector<std::string> &missing, const ElfFacts &fac
       text += std::string("; the closest defined ") + (close.size() == 1 ? "name: " : "names: ") +
               join_names(close);
     }
-    add(findings, Severity::error, "missing-entry-point",
-        text + ": define " + name + " as velk/plugin.h declares it");
+    text.append(": define ").append(name).append(" as velk/plugin.h declares it");
+    add(findings, Severity::error, "missing-entry-point", std::move(text));
   }
 }
 

@@ -50,7 +50,8 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   const std::size_t listed = std::min(count, kListedAtMost);
   std::partial_sort(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(listed), extra.end(),
                     [](const Symbol *a, const Symbol *b) { return a->name < b->name; });
-  const bool any_weak_cpp = std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
+  const bool any_weak_cpp =
+      std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
   std::vector<std::string> names;
   for (std::size_t i = 0; i < listed; ++i) {
     const Symbol &s = *extra[i];
@@ -78,12 +79,10 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
 
 // $ORIGIN, or ${ORIGIN}, alone or followed by a slash: the file's folder.
 bool from_origin(std::string_view entry) {
-  for (const std::string_view origin : {std::string_view("$ORIGIN"), std::string_view("${ORIGIN}")}) {
-    if (entry.starts_with(origin) && (entry.size() == origin.size() || entry[origin.size()] == '/')) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::string_view kOrigins[] = {"$ORIGIN", "${ORIGIN}"};
+  return std::ranges::any_of(kOrigins, [&](std::string_view origin) {
+    return entry.starts_with(origin) && (entry.size() == origin.size() || entry[origin.size()] == '/');
+  });
 }
 
 void check_run_path(const ElfFacts &facts, Findings &findings) {

@@ -115,7 +115,8 @@ void find_functions(Dwarf_Die *die, const std::vector<std::string> &wanted,
         }
       }
     } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
-      find_functions(&child, wanted, found, need, depth + 1);  // Rust's crates, C++'s extern "C" in a namespace
+      find_functions(&child, wanted, found, need,
+                     depth + 1);  // Rust's crates, C++'s extern "C" in a namespace
       if (found.size() >= need) {
         return;
       }
@@ -369,9 +370,13 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     const std::string where = file == path ? "the file" : file;
     for (const std::string &stale : read.stale) {
       add(findings, Severity::note, "stale-debug-file",
-          "the .gnu_debuglink of " + where + " names " + stale +
-              ", whose CRC is not the one it records: another build's debug file, not used; split the "
-              "debug file from this build again");
+          std::string("the .gnu_debuglink of ")
+              .append(where)
+              .append(" names ")
+              .append(stale)
+              .append(
+                  ", whose CRC is not the one it records: another build's debug file, not used; split the "
+                  "debug file from this build again"));
     }
     if (!read.corrupt.empty()) {
       add(findings, Severity::error, "corrupt-debug-info",
