@@ -4,6 +4,10 @@
 // errors, said with both sides.
 #include <elf.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "checks.h"
 
 namespace check {
@@ -36,11 +40,7 @@ std::string class_name(unsigned elf_class) {
 
 // <elf.h>'s names for the machines one meets, as readelf and the
 // kernel's sources write them; velk-cli's own two also in words.
-struct Machine {
-  unsigned number;
-  const char *name;
-};
-constexpr Machine kMachines[] = {
+constexpr std::pair<unsigned, const char *> kMachines[] = {
     {EM_NONE, "EM_NONE"},
     {EM_M32, "EM_M32"},
     {EM_SPARC, "EM_SPARC"},
@@ -89,12 +89,9 @@ std::string machine_name(unsigned machine) {
     default:
       break;
   }
-  for (const Machine &m : kMachines) {
-    if (m.number == machine) {
-      return m.name;
-    }
-  }
-  return "machine " + std::to_string(machine);
+  const auto *const known = std::find_if(std::begin(kMachines), std::end(kMachines),
+                                         [&](const auto &m) { return m.first == machine; });
+  return known != std::end(kMachines) ? known->second : "machine " + std::to_string(machine);
 }
 
 }  // namespace

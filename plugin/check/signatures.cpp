@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 
 #include "checks.h"
@@ -201,10 +202,9 @@ bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
   Dwarf_Addr start = 0;
   Dwarf_Addr end = 0;
   for (std::ptrdiff_t at = 0; (at = dwarf_ranges(unit, at, &base, &start, &end)) > 0;) {
-    for (const Dwarf_Addr a : addresses) {
-      if (a >= start && a < end) {
-        return true;
-      }
+    if (std::any_of(addresses.begin(), addresses.end(),
+                    [&](Dwarf_Addr a) { return a >= start && a < end; })) {
+      return true;
     }
   }
   return false;
@@ -216,9 +216,8 @@ void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted, Read &re
     return;
   }
   std::vector<std::string> before;
-  for (const auto &entry : read.found) {
-    before.push_back(entry.first);
-  }
+  std::transform(read.found.begin(), read.found.end(), std::back_inserter(before),
+                 [](const auto &entry) { return entry.first; });
   const auto new_here = [&](const std::string &name) {
     return std::find(before.begin(), before.end(), name) == before.end();
   };
