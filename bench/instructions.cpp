@@ -25,6 +25,11 @@ constexpr int kRuns = 7;
 constexpr double kFullPathLimit = 1.08;     // cli / plain C baseline, four calls made
 constexpr double kOpenFailureLimit = 1.12;  // cli / plain C baseline, no library
 constexpr double kOpenOnlyLimit = 1.19;     // cli / the program that only opens
+constexpr double kExportsLimit = 2.0;       // velk-plugin-check / readelf --dyn-syms, 80,000 exports
+constexpr double kLargeUnitLimit = 1.5;     // velk-plugin-check, with / without a large unrelated unit
+// The checker's cases cost seconds each under callgrind, and its counts
+// barely move from run to run.
+constexpr int kCheckerRuns = 3;
 
 enum class Counter { Perf, Callgrind };
 
@@ -56,24 +61,34 @@ std::optional<long long> count_in(const std::string &report, std::string_view ma
   return last != first ? std::optional<long long>(n) : std::nullopt;
 }
 
+// A run the counter has not seen end after this long is a cost grown out
+// of bounds (a check quadratic in the exports takes most of an hour under
+// callgrind): no count, and the bench fails at once instead of hanging.
+constexpr const char *kCheckerRunAtMost = "300";
+
 std::optional<long long> count_once(Counter counter, const std::vector<std::string> &program,
-                                    const std::string &library_path) {
+                                    const std::string &library_path, bool bounded = false) {
   std::vector<std::string> argv =
       counter == Counter::Perf
           ? std::vector<std::string>{"perf", "stat", "-x,", "-e", "instructions:u", "--"}
           : std::vector<std::string>{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--"};
+  if (bounded) {
+    argv.insert(argv.begin(), {"timeout", kCheckerRunAtMost});
+  }
   argv.insert(argv.end(), program.begin(), program.end());
   const std::string err = stderr_of(argv, library_path);
   return counter == Counter::Perf ? count_in(err, ",instructions:u", true)
                                   : count_in(err, "Collected : ", false);
 }
 
-long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path) {
+long long median(Counter counter, const std::vector<std::string> &program, const std::string &library_path,
+                 int runs = kRuns, bool bounded = false) {
   std::vector<long long> counts;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto n = count_once(counter, program, library_path);
+  for (int i = 0; i < runs; ++i) {
+    const auto n = count_once(counter, program, library_path, bounded);
     if (!n) {
-      static_cast<void>(std::fprintf(stderr, "instructions: no count for %s\n", program.front().c_str()));
+      static_cast<void>(std::fprintf(stderr, "instructions: no count for %s%s\n", program.front().c_str(),
+                                     bounded ? " (or it ran longer than its bound)" : ""));
       std::exit(2);
     }
     counts.push_back(*n);
@@ -144,6 +159,34 @@ int main(int argc, char **argv) {
     const double ours = row(what.c_str(), "libgreeting", {path["load-only"], path["greeting"], mode}, "");
     const double plain = row("", "plain C library", {path["load-only"], path["plain"], mode}, "");
     ratios.push_back({"greeting / plain C, " + what, ours / plain, 1.01});
+  }
+
+  // The checker against readelf on the same file, and against itself on
+  // the same plugin without the large unit: its cost must grow with the
+  // four entry points, not with the file. Counted for the checker's own
+  // process; the helper that opens the plugin is another.
+  if (path.contains("check")) {
+    for (const char *key : {"exports-plugin", "small-unit-plugin", "large-unit-plugin"}) {
+      if (!path.contains(key)) {
+        static_cast<void>(std::fprintf(stderr, "instructions: --%s=... is missing\n", key));
+        return 2;
+      }
+    }
+    const auto checker_row = [&](const char *what, const char *program,
+                                 const std::vector<std::string> &args) {
+      const long long n = median(counter, args, "", kCheckerRuns, true);
+      std::printf("%-34s %-22s %12lld\n", what, program, n);
+      return static_cast<double>(n);
+    };
+    const double check =
+        checker_row("80,000 exports", "velk-plugin-check", {path["check"], path["exports-plugin"]});
+    const double readelf =
+        checker_row("", "readelf -W --dyn-syms", {"readelf", "-W", "--dyn-syms", path["exports-plugin"]});
+    ratios.push_back({"velk-plugin-check / readelf, 80,000 exports", check / readelf, kExportsLimit});
+    const double large = checker_row("large unrelated unit (clang)", "velk-plugin-check",
+                                     {path["check"], path["large-unit-plugin"]});
+    const double small = checker_row("", "without it", {path["check"], path["small-unit-plugin"]});
+    ratios.push_back({"velk-plugin-check, large unit / without it", large / small, kLargeUnitLimit});
   }
 
   // Per call: the difference between a loop of kCalls calls and none.

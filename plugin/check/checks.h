@@ -1,6 +1,7 @@
 // The checks of velk-plugin-check, each adding its findings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ bool check_header(const ElfFacts &facts, Findings &findings);
 struct Definition {
   std::string name;
   std::string file;
+  std::uint64_t address = 0;  // in file, where known: 0 where it is not
 };
 
 // Each of the four: defined, as a function, under its C name; from what

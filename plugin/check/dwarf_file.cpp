@@ -12,8 +12,10 @@
 
 #include <elfutils/libdwelf.h>
 
-#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace check {
@@ -41,7 +43,38 @@ bool has_debug_info(Elf *elf) {
 
 bool exists(const std::string &path) { return ::access(path.c_str(), R_OK) == 0; }
 
-std::string separate_file(Elf *elf, const std::string &path) {
+// The CRC-32 of .gnu_debuglink (zlib's, polynomial 0xedb88320, reflected).
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 1U) != 0 ? 0xedb88320U ^ (c >> 1U) : c >> 1U;
+    }
+    table[n] = c;
+  }
+  return table;
+}();
+
+// The file's CRC, or nothing when it cannot be read to its end.
+std::optional<std::uint32_t> file_crc(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::uint32_t crc = 0xffffffffU;
+  std::array<unsigned char, 65536> chunk{};
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk.data(), chunk.size())) > 0 || (n < 0 && errno == EINTR)) {
+    for (ssize_t i = 0; i < n; ++i) {
+      crc = kCrcTable[(crc ^ chunk[static_cast<std::size_t>(i)]) & 0xffU] ^ (crc >> 8U);
+    }
+  }
+  ::close(fd);
+  return n == 0 ? std::optional<std::uint32_t>(crc ^ 0xffffffffU) : std::nullopt;
+}
+
+std::string separate_file(Elf *elf, const std::string &path, std::vector<std::string> &stale) {
   const void *id = nullptr;
   const ssize_t length = dwelf_elf_gnu_build_id(elf, &id);
   if (length > 1) {
@@ -68,9 +101,16 @@ std::string separate_file(Elf *elf, const std::string &path) {
   const std::string dir = path.substr(0, path.rfind('/'));
   const std::array<std::string, 3> candidates = {dir + "/" + link, dir + "/.debug/" + link,
                                                  std::string(kDebugRoot) + dir + "/" + link};
-  const auto *const found = std::find_if(candidates.begin(), candidates.end(),
-                                         [&](const std::string &c) { return c != path && exists(c); });
-  return found != candidates.end() ? *found : "";
+  for (const std::string &candidate : candidates) {
+    if (candidate == path || !exists(candidate)) {
+      continue;
+    }
+    if (file_crc(candidate) == crc) {
+      return candidate;
+    }
+    stale.push_back(candidate);  // and on to the next place, as gdb goes
+  }
+  return "";
 }
 
 DwarfFile open_elf(const std::string &path) {
@@ -92,16 +132,19 @@ DwarfFile open_dwarf(const std::string &path) {
     return file;
   }
   if (!has_debug_info(file.elf)) {
-    const std::string separate = separate_file(file.elf, path);
+    std::vector<std::string> stale;
+    const std::string separate = separate_file(file.elf, path, stale);
     close_dwarf(file);
-    if (separate.empty()) {
-      return file;  // no DWARF anywhere
+    if (!separate.empty()) {
+      file = open_elf(separate);
+      if (file.elf == nullptr || !has_debug_info(file.elf)) {
+        close_dwarf(file);
+        file.corrupt = separate + " holds no DWARF";
+      }
     }
-    file = open_elf(separate);
-    if (file.elf == nullptr || !has_debug_info(file.elf)) {
-      close_dwarf(file);
-      file.corrupt = separate + " holds no DWARF";
-      return file;
+    file.stale = std::move(stale);
+    if (file.elf == nullptr) {
+      return file;  // no DWARF anywhere, or none readable
     }
   }
   file.dwarf = dwarf_begin_elf(file.elf, DWARF_C_READ, nullptr);

@@ -5,6 +5,7 @@
 #include <elfutils/libdw.h>
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -13,6 +14,9 @@ struct DwarfFile {
   Elf *elf = nullptr;
   Dwarf *dwarf = nullptr;  // null: none (corrupt empty) or unreadable
   std::string corrupt;     // why debug sections there could not be read
+  // Files named by the .gnu_debuglink whose CRC is not the one it gives:
+  // another build's, not used.
+  std::vector<std::string> stale;
 };
 
 DwarfFile open_dwarf(const std::string &path);

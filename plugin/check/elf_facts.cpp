@@ -119,6 +119,13 @@ bool read_symbols(Elf *elf, Elf_Scn *section, const GElf_Shdr &header, std::vect
 
 }  // namespace
 
+bool is_exported(const Symbol &s) {
+  const bool global = s.binding == STB_GLOBAL || s.binding == STB_WEAK || s.binding == STB_GNU_UNIQUE;
+  const bool visible = s.visibility == STV_DEFAULT || s.visibility == STV_PROTECTED;
+  const bool version_node = s.absolute && s.value == 0 && s.type == STT_OBJECT;
+  return s.defined && global && visible && !version_node;
+}
+
 ReadResult read_elf(int fd) {
   elf_version(EV_CURRENT);
   Elf *const elf = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
@@ -163,7 +170,16 @@ ReadResult read_elf(int fd) {
       return finish(corrupt("its section headers are corrupt"));
     }
     bool ok = true;
+    const char *section_name = elf_strptr(elf, names, section_header.sh_name);
+    if (section_header.sh_type == SHT_PROGBITS && section_name != nullptr &&
+        std::string_view(section_name) == ".debug_info") {
+      facts.has_debug_info = true;
+    }
+    if ((section_header.sh_flags & SHF_EXECINSTR) != 0 && section_header.sh_type != SHT_NOBITS) {
+      facts.has_code = true;
+    }
     if (section_header.sh_type == SHT_DYNAMIC) {
+      facts.has_dynamic_section = true;
       ok = read_dynamic(elf, section, section_header, facts);
     } else if (section_header.sh_type == SHT_DYNSYM) {
       ok = read_symbols(elf, section, section_header, facts.dynamic_symbols);

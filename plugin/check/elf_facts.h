@@ -17,12 +17,20 @@ struct Symbol {
   std::uint64_t value = 0;
 };
 
+// Defined, of global or weak binding and default or protected visibility:
+// what another object may bind to. A version node's name (an absolute
+// data symbol at 0 that the linker adds for each node) is no export.
+bool is_exported(const Symbol &s);
+
 struct ElfFacts {
-  unsigned elf_class = 0;  // ELFCLASS*
-  unsigned machine = 0;    // EM_*
-  unsigned type = 0;       // ET_*
-  bool pie_flag = false;   // DF_1_PIE
-  bool has_dynamic = false;
+  unsigned elf_class = 0;            // ELFCLASS*
+  unsigned machine = 0;              // EM_*
+  unsigned type = 0;                 // ET_*
+  bool pie_flag = false;             // DF_1_PIE
+  bool has_dynamic = false;          // a PT_DYNAMIC header or a .dynamic section
+  bool has_dynamic_section = false;  // a .dynamic section with contents
+  bool has_debug_info = false;       // a .debug_info section with contents
+  bool has_code = false;             // an executable section with contents
   bool has_gnu_stack = false;
   bool stack_executable = false;
   bool text_relocations = false;

@@ -2,79 +2,34 @@
 // function under its plain C name. What the loader resolved (in the helper)
 // is the truth for velk-cli; the file's own symbol tables say why a name
 // is missing: a C++ name, a hidden or static definition, a misspelling.
-#include <cxxabi.h>
 #include <elf.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <string_view>
+#include <unordered_set>
 
 #include "checks.h"
+#include "demangle.h"
+#include "entry_point_names.h"
 
 namespace check {
 
 namespace {
 
-constexpr const char *kEntryPoints[] = {"Add", "Subtract", "Multiply", "Divide"};
-
-// The C++ function name that a mangled symbol stands for, without its
-// scopes and parameters ("Add" for _Z3Addll and _ZN2ns3AddEll), with the
-// whole demangled text; empty for a name that is not C++'s.
-struct Demangled {
-  std::string base;
-  std::string text;
-};
-
-Demangled demangle(const std::string &symbol) {
-  if (symbol.rfind("_Z", 0) != 0) {
-    return {};
-  }
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> text(
-      abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
-  if (status != 0 || text == nullptr) {
-    return {};
-  }
-  const std::string full = text.get();
-  // The parameter list is the last balanced (...) of a function's name.
-  std::size_t end = full.rfind(')');
-  if (end == std::string::npos) {
-    return {};
-  }
-  int depth = 0;
-  std::size_t open = std::string::npos;
-  for (std::size_t i = end + 1; i-- > 0;) {
-    if (full[i] == ')') {
-      ++depth;
-    } else if (full[i] == '(' && --depth == 0) {
-      open = i;
-      break;
-    }
-  }
-  if (open == std::string::npos) {
-    return {};
-  }
-  std::string name = full.substr(0, open);
-  const std::size_t scope = name.rfind("::");
-  if (scope != std::string::npos) {
-    name.erase(0, scope + 2);
-  }
-  return {name, full};
-}
-
-bool exported(const Symbol &s) {
-  return s.defined && (s.binding == STB_GLOBAL || s.binding == STB_WEAK || s.binding == STB_GNU_UNIQUE) &&
-         (s.visibility == STV_DEFAULT || s.visibility == STV_PROTECTED);
-}
-
 const Symbol *find_exported(const std::vector<Symbol> &symbols, const std::string &name) {
   const auto found = std::find_if(symbols.begin(), symbols.end(),
-                                  [&](const Symbol &s) { return s.name == name && exported(s); });
+                                  [&](const Symbol &s) { return s.name == name && is_exported(s); });
   return found != symbols.end() ? &*found : nullptr;
 }
 
-std::size_t distance(const std::string &a, const std::string &b) {
+// The edit distance of a and b, ignoring case, or limit + 1 for any that
+// is more: a row whose least entry passes the limit ends the count.
+std::size_t distance(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (apart > limit) {
+    return limit + 1;
+  }
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) {
     row[j] = j;
@@ -82,58 +37,137 @@ std::size_t distance(const std::string &a, const std::string &b) {
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
     row[0] = i;
+    std::size_t least = row[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
       const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
                         std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      least = std::min(least, row[j]);
       diagonal = above;
     }
-  }
-  return row[b.size()];
-}
-
-// Why name is not what the loader finds, from the file's symbols.
-void explain_missing(const std::string &name, const ElfFacts &facts, Findings &findings) {
-  for (const Symbol &s : facts.dynamic_symbols) {
-    const Demangled d = demangle(s.name);
-    if (exported(s) && d.base == name) {
-      add(findings, Severity::error, "mangled-entry-point",
-          name + " is defined only under the C++ name " + s.name + " (" + d.text +
-              "): declare it extern \"C\", or include velk/plugin.h, which does");
-      return;
+    if (least > limit) {
+      return limit + 1;
     }
   }
-  const auto local = std::find_if(facts.symbol_table.begin(), facts.symbol_table.end(), [&](const Symbol &s) {
-    return s.defined && (s.name == name || demangle(s.name).base == name) &&
-           (s.type == STT_FUNC || s.type == STT_GNU_IFUNC);
-  });
-  if (local != facts.symbol_table.end()) {
-    const std::string as = local->name == name ? "" : " (as " + local->name + ")";
-    add(findings, Severity::error, "hidden-entry-point",
-        std::string(name).append(" is defined").append(as) +
-            " but not exported: it is static, hidden or in an unnamed namespace; define it at file scope "
-            "with "
-            "VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
-    return;
-  }
-  std::vector<std::string> close;
+  return std::min(row[b.size()], limit + 1);
+}
+
+// Names the author may have meant: defined functions and data whose name,
+// or C++ function name, is at most a third of name's length away; the
+// closest 3, demangled. Each symbol costs a look at its length, and a
+// distance only when the lengths are close.
+constexpr std::size_t kCloseNamesAtMost = 3;
+
+std::vector<std::string> close_names(const std::string &name, const ElfFacts &facts) {
+  const std::size_t limit = name.size() / 3;
+  struct Close {
+    std::size_t distance;
+    const std::string *symbol;
+  };
+  std::vector<Close> close;
+  std::unordered_set<std::string_view> seen;
   for (const std::vector<Symbol> *table : {&facts.dynamic_symbols, &facts.symbol_table}) {
     for (const Symbol &s : *table) {
-      const Demangled d = demangle(s.name);
-      const std::string &candidate = d.base.empty() ? s.name : d.base;
-      if (s.defined && (s.type == STT_FUNC || s.type == STT_OBJECT) && distance(candidate, name) <= 2 &&
-          std::find(close.begin(), close.end(), s.name) == close.end()) {
-        close.push_back(s.name);
+      if (!s.defined || (s.type != STT_FUNC && s.type != STT_OBJECT)) {
+        continue;
+      }
+      const std::string_view candidate = s.name.starts_with("_Z") ? mangled_base(s.name) : s.name;
+      if (candidate.empty() || candidate == name) {
+        continue;  // the name itself, in the symbol table only: not a guess
+      }
+      const std::size_t d = distance(candidate, name, limit);
+      if (d <= limit && seen.insert(s.name).second) {
+        close.push_back({d, &s.name});
       }
     }
   }
-  std::string text = name + " is not defined in the file or in a library it needs";
-  if (!close.empty()) {
-    text += "; the closest defined names: " + join_names(close);
+  std::sort(close.begin(), close.end(), [](const Close &a, const Close &b) {
+    return a.distance != b.distance ? a.distance < b.distance : *a.symbol < *b.symbol;
+  });
+  close.resize(std::min(close.size(), kCloseNamesAtMost));
+  std::vector<std::string> shown;
+  for (const Close &c : close) {
+    const Demangled d = demangle(*c.symbol);
+    shown.push_back(d.text.empty() ? *c.symbol : d.text);
   }
-  add(findings, Severity::error, "missing-entry-point",
-      text + ": define " + name + " as velk/plugin.h declares it");
+  return shown;
+}
+
+// Why name is not what the loader finds, from the file's symbols: a C++
+// name or a definition that is not exported, said here (true); or not
+// defined at all (false), which the caller says.
+bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &findings) {
+  for (const Symbol &s : facts.dynamic_symbols) {
+    if (!is_exported(s) || mangled_base(s.name) != name) {
+      continue;
+    }
+    const Demangled d = demangle(s.name);
+    if (d.base != name) {
+      continue;
+    }
+    if (d.qualified.find("::") != std::string::npos) {
+      // A member function keeps its C++ name whatever extern "C" says.
+      add(findings, Severity::error, "mangled-entry-point",
+          std::string(name)
+              .append(" is defined only as ")
+              .append(d.qualified)
+              .append(", a C++ member or scoped function (")
+              .append(s.name)
+              .append(", ")
+              .append(d.text)
+              .append("): move it to a free extern \"C\" function ")
+              .append(name)
+              .append(" at file scope, as velk/plugin.h declares it, which may call it"));
+    } else {
+      add(findings, Severity::error, "mangled-entry-point",
+          name + " is defined only under the C++ name " + s.name + " (" + d.text +
+              "): declare it extern \"C\", or include velk/plugin.h, which does");
+    }
+    return true;
+  }
+  // Not exported: local to the file, or not of default visibility. A
+  // global default definition that the loader still does not find is
+  // none of these, and the missing line says what there is.
+  const auto local = std::find_if(facts.symbol_table.begin(), facts.symbol_table.end(), [&](const Symbol &s) {
+    const bool named = s.name == name || (mangled_base(s.name) == name && demangle(s.name).base == name);
+    return s.defined && named && (s.type == STT_FUNC || s.type == STT_GNU_IFUNC) &&
+           (s.binding == STB_LOCAL || s.visibility != STV_DEFAULT);
+  });
+  if (local == facts.symbol_table.end()) {
+    return false;
+  }
+  const std::string as = local->name == name ? "" : " (as " + local->name + ")";
+  const std::string why =
+      local->binding == STB_LOCAL
+          ? "it is local to the file: static, in an unnamed namespace, or made local by an "
+            "export map"
+          : "its visibility is not default (-fvisibility=hidden, or a hidden attribute)";
+  add(findings, Severity::error, "hidden-entry-point",
+      std::string(name).append(" is defined").append(as) + " but not exported: " + why +
+          "; define it at file scope with VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
+  return true;
+}
+
+void report_missing(const std::vector<std::string> &missing, const ElfFacts &facts, Findings &findings) {
+  if (missing.size() == std::size(kEntryPoints)) {
+    // No plugin at all, or not yet one: the four in one line, with no
+    // guesses from a file that has none of them.
+    add(findings, Severity::error, "missing-entry-point",
+        "none of " + join_names(missing) +
+            " is defined in the file or in a library it needs: define them as velk/plugin.h declares them");
+    return;
+  }
+  for (const std::string &name : missing) {
+    std::string text = name + " is not defined in the file or in a library it needs";
+    const std::vector<std::string> close = close_names(name, facts);
+    if (!close.empty()) {
+      text += std::string("; the closest defined ") + (close.size() == 1 ? "name: " : "names: ") +
+              join_names(close);
+    }
+    text.append(": define ").append(name).append(" as velk/plugin.h declares it");
+    add(findings, Severity::error, "missing-entry-point", std::move(text));
+  }
 }
 
 std::string type_name(unsigned type) {
@@ -156,6 +190,12 @@ std::string type_name(unsigned type) {
 std::vector<Definition> check_entry_points(const std::string &path, const ElfFacts &facts,
                                            const LoadResult &load, Findings &findings) {
   std::vector<Definition> definitions;
+  std::vector<std::string> missing;
+  const auto explain = [&](const std::string &name) {
+    if (!explain_missing(name, facts, findings)) {
+      missing.push_back(name);
+    }
+  };
   for (const char *entry : kEntryPoints) {
     const std::string name = entry;
     if (load.status != LoadStatus::opened) {
@@ -166,9 +206,9 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
         add(findings, Severity::error, "not-a-function",
             name + " is " + type_name(own->type) + ", not a function: define it as a function");
       } else if (own == nullptr && facts.needed.empty()) {
-        explain_missing(name, facts, findings);
+        explain(name);
       } else if (own != nullptr) {
-        definitions.push_back({name, path});
+        definitions.push_back({name, path, own->value});
       }
       continue;
     }
@@ -176,7 +216,7 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
                                        [&](const Resolved &r) { return r.name == name; });
     if (resolved == load.entries.end() ||
         (!resolved->found && !resolved->null_address && !resolved->outside)) {
-      explain_missing(name, facts, findings);
+      explain(name);
       continue;
     }
     if (resolved->null_address || resolved->outside) {
@@ -200,8 +240,12 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       add(findings, Severity::note, "defined-elsewhere",
           std::string(name).append(" is defined in ").append(file) + ", a library the file needs");
     }
-    definitions.push_back({name, file});
+    // The address of its definition, where the plugin defines it, finds
+    // its DWARF without reading all of the file's.
+    const Symbol *own = file == path ? find_exported(facts.dynamic_symbols, name) : nullptr;
+    definitions.push_back({name, file, own != nullptr ? own->value : 0});
   }
+  report_missing(missing, facts, findings);
   return definitions;
 }
 

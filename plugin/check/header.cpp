@@ -4,6 +4,10 @@
 // errors, said with both sides.
 #include <elf.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "checks.h"
 
 namespace check {
@@ -34,6 +38,46 @@ std::string class_name(unsigned elf_class) {
   }
 }
 
+// <elf.h>'s names for the machines one meets, as readelf and the
+// kernel's sources write them; velk-cli's own two also in words.
+constexpr std::pair<unsigned, const char *> kMachines[] = {
+    {EM_NONE, "EM_NONE"},
+    {EM_M32, "EM_M32"},
+    {EM_SPARC, "EM_SPARC"},
+    {EM_386, "EM_386"},
+    {EM_68K, "EM_68K"},
+    {EM_88K, "EM_88K"},
+    {EM_IAMCU, "EM_IAMCU"},
+    {EM_860, "EM_860"},
+    {EM_MIPS, "EM_MIPS"},
+    {EM_S370, "EM_S370"},
+    {EM_MIPS_RS3_LE, "EM_MIPS_RS3_LE"},
+    {EM_PARISC, "EM_PARISC"},
+    {EM_SPARC32PLUS, "EM_SPARC32PLUS"},
+    {EM_PPC, "EM_PPC"},
+    {EM_PPC64, "EM_PPC64"},
+    {EM_S390, "EM_S390"},
+    {EM_SPU, "EM_SPU"},
+    {EM_ARM, "EM_ARM"},
+    {EM_SH, "EM_SH"},
+    {EM_SPARCV9, "EM_SPARCV9"},
+    {EM_IA_64, "EM_IA_64"},
+    {EM_X86_64, "EM_X86_64"},
+    {EM_AVR, "EM_AVR"},
+    {EM_MSP430, "EM_MSP430"},
+    {EM_XTENSA, "EM_XTENSA"},
+    {EM_ARC_COMPACT, "EM_ARC_COMPACT"},
+    {EM_TILEGX, "EM_TILEGX"},
+    {EM_AARCH64, "EM_AARCH64"},
+    {EM_AVR32, "EM_AVR32"},
+    {EM_ARCV2, "EM_ARCV2"},
+    {EM_RISCV, "EM_RISCV"},
+    {EM_BPF, "EM_BPF"},
+    {EM_CSKY, "EM_CSKY"},
+    {EM_LOONGARCH, "EM_LOONGARCH"},
+    {EM_ALPHA, "EM_ALPHA"},
+};
+
 std::string machine_name(unsigned machine) {
   switch (machine) {
     case EM_386:
@@ -42,17 +86,12 @@ std::string machine_name(unsigned machine) {
       return "x86-64";
     case EM_AARCH64:
       return "AArch64";
-    case EM_ARM:
-      return "ARM";
-    case EM_RISCV:
-      return "RISC-V";
-    case EM_PPC64:
-      return "PowerPC64";
-    case EM_S390:
-      return "S/390";
     default:
-      return "machine " + std::to_string(machine);
+      break;
   }
+  const auto *const known = std::find_if(std::begin(kMachines), std::end(kMachines),
+                                         [&](const auto &m) { return m.first == machine; });
+  return known != std::end(kMachines) ? known->second : "machine " + std::to_string(machine);
 }
 
 }  // namespace
@@ -68,6 +107,14 @@ bool check_header(const ElfFacts &facts, Findings &findings) {
   if (facts.type == ET_REL) {
     add(findings, Severity::error, "not-shared-object",
         "an object file (.o), not a shared object: link it with -shared");
+    return false;
+  }
+  // What objcopy --only-keep-debug leaves: the headers, the symbols and
+  // the DWARF, with every loaded section emptied.
+  if (!facts.has_dynamic_section && !facts.has_code && facts.has_debug_info) {
+    add(findings, Severity::error, "debug-only",
+        "it holds only debug information (objcopy --only-keep-debug), no code: check the file it was split "
+        "from, which velk-cli opens and this one describes");
     return false;
   }
   if (facts.type == ET_EXEC || (facts.type == ET_DYN && facts.pie_flag)) {

@@ -2,70 +2,123 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "checks.h"
+#include "demangle.h"
+#include "entry_point_names.h"
 
 namespace check {
 
 namespace {
 
-constexpr const char *kEntryPoints[] = {"Add", "Subtract", "Multiply", "Divide"};
 constexpr std::size_t kListedAtMost = 8;
 
-bool is_entry_point(const std::string &name) {
+// The C library's calls that end the process there and then. abort is not
+// among them: every Rust and Go runtime, and C's assert, import it for the
+// fatal error that ends velk-cli anyway, so it says nothing of the plugin.
+constexpr const char *kEndsProcess[] = {"exit", "_exit", "_Exit", "quick_exit"};
+
+bool is_entry_point(std::string_view name) {
   return std::any_of(std::begin(kEntryPoints), std::end(kEntryPoints),
                      [&](const char *e) { return name == e; });
 }
 
+// A weak C++ symbol: an inline function or template instance that a
+// header, such as libstdc++'s, gives default visibility whatever the
+// compiler's -fvisibility says; only an export map hides it.
+bool weak_cpp(const Symbol &s) { return s.binding == STB_WEAK && s.name.starts_with("_Z"); }
+
 void check_exports(const ElfFacts &facts, Findings &findings) {
-  std::vector<std::string> extra;
-  std::size_t count = 0;
+  // A hash set: the cost grows with the exports, not with their square.
+  std::unordered_set<std::string_view> seen;
+  std::vector<const Symbol *> extra;
   for (const Symbol &s : facts.dynamic_symbols) {
-    const bool global = s.binding == STB_GLOBAL || s.binding == STB_WEAK || s.binding == STB_GNU_UNIQUE;
-    const bool visible = s.visibility == STV_DEFAULT || s.visibility == STV_PROTECTED;
-    // A version node's name is an absolute symbol at 0, not an export.
-    const bool version_node = s.absolute && s.value == 0 && s.type == STT_OBJECT;
-    if (!s.defined || !global || !visible || version_node || is_entry_point(s.name)) {
+    if (!is_exported(s) || is_entry_point(s.name)) {
       continue;
     }
-    if (std::find(extra.begin(), extra.end(), s.name) != extra.end()) {
-      continue;  // another version of the same name
+    if (seen.insert(s.name).second) {  // not another version of the same name
+      extra.push_back(&s);
     }
-    ++count;
-    extra.push_back(s.name);
   }
-  if (count == 0) {
+  if (extra.empty()) {
     return;
   }
+  const std::size_t count = extra.size();
   // In the order of names, not of the hash table, which the linker picks.
-  std::sort(extra.begin(), extra.end());
-  extra.resize(std::min(extra.size(), kListedAtMost));
+  const std::size_t listed = std::min(count, kListedAtMost);
+  std::partial_sort(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(listed), extra.end(),
+                    [](const Symbol *a, const Symbol *b) { return a->name < b->name; });
+  const bool any_weak_cpp =
+      std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < listed; ++i) {
+    const Symbol &s = *extra[i];
+    const std::string text = weak_cpp(s) ? demangle(s.name).text : "";
+    names.push_back(text.empty() ? s.name : text);
+  }
   std::string list;
-  if (count > extra.size()) {
-    for (const std::string &name : extra) {
+  if (count > listed) {
+    for (const std::string &name : names) {
       list += name + ", ";
     }
-    list += "and " + std::to_string(count - extra.size()) + " others";
+    list += "and " + std::to_string(count - listed) + " others";
   } else {
-    list = join_names(extra);
+    list = join_names(names);
   }
-  add(findings, Severity::warning, "extra-exports",
-      "exports " + list +
-          " besides the four: build with -fvisibility=hidden, or link with an export map that makes all "
-          "else local (-Wl,--version-script)");
+  const std::string fix =
+      any_weak_cpp
+          ? ": link with an export map that makes all else local (-Wl,--version-script); -fvisibility=hidden "
+            "does not hide the weak C++ template instances and inline functions that headers, such as "
+            "libstdc++'s, give default visibility"
+          : ": build with -fvisibility=hidden, or link with an export map that makes all else local "
+            "(-Wl,--version-script)";
+  add(findings, Severity::warning, "extra-exports", "exports " + list + " besides the four" + fix);
+}
+
+// $ORIGIN, or ${ORIGIN}, alone or followed by a slash: the file's folder.
+bool from_origin(std::string_view entry) {
+  constexpr std::string_view kOrigins[] = {"$ORIGIN", "${ORIGIN}"};
+  return std::ranges::any_of(kOrigins, [&](std::string_view origin) {
+    return entry.starts_with(origin) && (entry.size() == origin.size() || entry[origin.size()] == '/');
+  });
 }
 
 void check_run_path(const ElfFacts &facts, Findings &findings) {
   for (const std::string &entry : facts.run_path) {
-    if (entry.rfind("$ORIGIN", 0) == 0 || entry.rfind("${ORIGIN}", 0) == 0) {
+    if (from_origin(entry)) {
       continue;
     }
-    const std::string what =
-        entry.empty() || entry[0] != '/' ? "a folder relative to the current one" : "an absolute folder";
-    add(findings, Severity::warning, "absolute-run-path",
-        "its run path has " + what + ", " + (entry.empty() ? "''" : entry) +
-            ", which another machine or install lacks: link without it, or give a path relative to the file "
-            "($ORIGIN)");
+    if (!entry.empty() && entry[0] == '/') {
+      add(findings, Severity::warning, "absolute-run-path",
+          "its run path has an absolute folder, " + entry +
+              ", which another machine or install lacks: link without it, or give a path relative to the "
+              "file ($ORIGIN)");
+    } else {
+      add(findings, Severity::warning, "relative-run-path",
+          "its run path has " + (entry.empty() ? std::string("an empty entry") : entry) +
+              ", which the loader takes relative to the current folder of whatever runs velk-cli, not to "
+              "the file: give a path relative to the file ($ORIGIN/" +
+              (entry.empty() ? std::string("...") : entry) + "), or link without it");
+    }
+  }
+}
+
+void check_exit_calls(const ElfFacts &facts, Findings &findings) {
+  std::vector<std::string> calls;
+  for (const char *name : kEndsProcess) {
+    const bool called = std::any_of(facts.dynamic_symbols.begin(), facts.dynamic_symbols.end(),
+                                    [&](const Symbol &s) { return !s.defined && s.name == name; });
+    if (called) {
+      calls.emplace_back(name);
+    }
+  }
+  if (!calls.empty()) {
+    add(findings, Severity::warning, "calls-exit",
+        "it calls " + join_names(calls) +
+            ": velk-cli ends without its lines if this runs; return a result instead, and leave ending the "
+            "process to velk-cli");
   }
 }
 
@@ -74,6 +127,7 @@ void check_run_path(const ElfFacts &facts, Findings &findings) {
 void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &findings) {
   check_exports(facts, findings);
   check_run_path(facts, findings);
+  check_exit_calls(facts, findings);
   if (!facts.has_gnu_stack || facts.stack_executable) {
     add(findings, Severity::warning, "executable-stack",
         std::string(facts.has_gnu_stack ? "it asks for" : "it has no PT_GNU_STACK, which means") +

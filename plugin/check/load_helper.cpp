@@ -41,11 +41,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "entry_point_names.h"
+
 namespace {
 
 constexpr int kHandedReport = 3;                  // where velk-plugin-check hands the report over
 constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;  // velk-cli's
-constexpr const char *kEntryPoints[] = {"Add", "Subtract", "Multiply", "Divide"};
+using check::kEntryPoints;
 constexpr int kUsage = 2;
 constexpr int kLostReport = 4;  // the plugin closed or replaced the report channel
 

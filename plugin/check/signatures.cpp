@@ -5,6 +5,9 @@
 #include <elfutils/libdw.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 
 #include "checks.h"
@@ -25,6 +28,10 @@ struct Signature {
   Type result;
   std::vector<Type> parameters;
   bool unspecified = false;  // C's () or ...
+  // No type, no prototype and no parameters: what -g1 and Rust's
+  // -C debuginfo=1 give every function, or a C void f() in a unit without
+  // types; the caller tells which by the unit.
+  bool bare = false;
 };
 
 Type describe(Dwarf_Die *die) {
@@ -64,6 +71,8 @@ Type describe(Dwarf_Die *die) {
 Signature read_signature(Dwarf_Die *function) {
   Signature signature;
   signature.result = describe(function);
+  signature.bare = dwarf_hasattr_integrate(function, DW_AT_type) == 0 &&
+                   dwarf_hasattr_integrate(function, DW_AT_prototyped) == 0;
   Dwarf_Die child;
   if (dwarf_child(function, &child) != 0) {
     return signature;
@@ -72,8 +81,10 @@ Signature read_signature(Dwarf_Die *function) {
     const int tag = dwarf_tag(&child);
     if (tag == DW_TAG_formal_parameter) {
       signature.parameters.push_back(describe(&child));
+      signature.bare = false;
     } else if (tag == DW_TAG_unspecified_parameters) {
       signature.unspecified = true;
+      signature.bare = false;
     }
   } while (dwarf_siblingof(&child, &child) == 0);
   return signature;
@@ -81,7 +92,7 @@ Signature read_signature(Dwarf_Die *function) {
 
 // The defining DIE of each wanted name among the file's functions.
 void find_functions(Dwarf_Die *die, const std::vector<std::string> &wanted,
-                    std::map<std::string, Signature> &found, int depth) {
+                    std::map<std::string, Signature> &found, std::size_t need, int depth) {
   Dwarf_Die child;
   if (depth > 64 || dwarf_child(die, &child) != 0) {
     return;
@@ -100,11 +111,39 @@ void find_functions(Dwarf_Die *die, const std::vector<std::string> &wanted,
             found.emplace(w, read_signature(&child));
           }
         }
+        if (found.size() >= need) {
+          return;  // the four are found: the rest of the unit is not read
+        }
       }
     } else if (tag == DW_TAG_namespace || tag == DW_TAG_module) {
-      find_functions(&child, wanted, found, depth + 1);  // Rust's crates, C++'s extern "C" in a namespace
+      find_functions(&child, wanted, found, need,
+                     depth + 1);  // Rust's crates, C++'s extern "C" in a namespace
+      if (found.size() >= need) {
+        return;
+      }
     }
   } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+// Whether the unit has any type at its top level: -g1 gives none.
+bool has_types(Dwarf_Die *unit) {
+  Dwarf_Die child;
+  if (dwarf_child(unit, &child) != 0) {
+    return false;
+  }
+  do {
+    switch (dwarf_tag(&child)) {
+      case DW_TAG_base_type:
+      case DW_TAG_typedef:
+      case DW_TAG_pointer_type:
+      case DW_TAG_structure_type:
+      case DW_TAG_const_type:
+        return true;
+      default:
+        break;
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+  return false;
 }
 
 // What the DWARF of a file says: nothing (none there), the functions found,
@@ -113,28 +152,140 @@ struct Read {
   bool has_dwarf = false;
   std::string corrupt;  // libdw's words when it could not be read
   std::map<std::string, Signature> found;
+  std::vector<std::string> reduced;      // found, but with no types to judge
+  std::vector<std::string> missing_dwo;  // split DWARF not found, by path
+  std::vector<std::string> stale;        // .gnu_debuglink files not used
 };
 
-Read read_file(const std::string &path, const std::vector<std::string> &wanted) {
+// The unit whose DIEs hold the functions: a skeleton's split unit, from
+// its .dwo, where libdw finds it beside the file or under the unit's
+// DW_AT_comp_dir; null, with the file it looked for, where it does not.
+bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, std::vector<std::string> &missing_dwo) {
+  Dwarf_Half version = 0;
+  std::uint8_t unit_type = 0;
+  Dwarf_Die split{};
+  if (dwarf_cu_info(unit->cu, &version, &unit_type, nullptr, &split, nullptr, nullptr, nullptr) != 0 ||
+      unit_type != DW_UT_skeleton) {
+    *body = *unit;
+    return true;
+  }
+  if (split.cu != nullptr) {
+    *body = split;
+    return true;
+  }
+  Dwarf_Attribute attribute;
+  const char *dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_dwo_name, &attribute));
+  if (dwo == nullptr) {
+    dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_GNU_dwo_name, &attribute));
+  }
+  const char *dir = dwarf_formstring(dwarf_attr(unit, DW_AT_comp_dir, &attribute));
+  std::string where = dwo != nullptr ? dwo : "a .dwo file";
+  if (dwo != nullptr && dwo[0] != '/' && dir != nullptr) {
+    where = std::string(dir) + "/" + dwo;
+  }
+  if (std::find(missing_dwo.begin(), missing_dwo.end(), where) == missing_dwo.end()) {
+    missing_dwo.push_back(where);
+  }
+  return false;
+}
+
+// Whether the unit's code may hold one of the addresses (all unknown: any
+// unit may). A unit whose ranges hold none of them is skipped unread, and
+// so is one without ranges: it has no code (types only, as a large
+// header's unit may be), and every compiler gives a unit with code its
+// DW_AT_low_pc and DW_AT_high_pc or DW_AT_ranges.
+bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
+  if (addresses.empty()) {
+    return true;
+  }
+  Dwarf_Addr base = 0;
+  Dwarf_Addr start = 0;
+  Dwarf_Addr end = 0;
+  for (std::ptrdiff_t at = 0; (at = dwarf_ranges(unit, at, &base, &start, &end)) > 0;) {
+    if (std::any_of(addresses.begin(), addresses.end(),
+                    [&](Dwarf_Addr a) { return a >= start && a < end; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted, Read &read) {
+  Dwarf_Die body;
+  if (!unit_body(unit, &body, read.missing_dwo)) {
+    return;
+  }
+  std::vector<std::string> before;
+  std::transform(read.found.begin(), read.found.end(), std::back_inserter(before),
+                 [](const auto &entry) { return entry.first; });
+  const auto new_here = [&](const std::string &name) {
+    return std::find(before.begin(), before.end(), name) == before.end();
+  };
+  find_functions(&body, wanted, read.found, wanted.size() - read.reduced.size(), 0);
+  bool bare = false;
+  for (const auto &[name, signature] : read.found) {
+    bare = bare || (signature.bare && new_here(name));
+  }
+  if (bare && !has_types(&body)) {
+    for (auto at = read.found.begin(); at != read.found.end();) {
+      if (at->second.bare && new_here(at->first)) {
+        read.reduced.push_back(at->first);
+        at = read.found.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+}
+
+Read read_file(const std::string &path, const std::vector<std::string> &wanted,
+               const std::vector<Dwarf_Addr> &addresses) {
   Read read;
   DwarfFile file = open_dwarf(path);
   read.corrupt = file.corrupt;
+  read.stale = file.stale;
   if (file.dwarf == nullptr) {
     close_dwarf(file);
     return read;
   }
   read.has_dwarf = true;
+  const auto done = [&] { return read.found.size() + read.reduced.size() == wanted.size(); };
+  // Where .debug_aranges covers every address, the units it names alone.
+  Dwarf_Aranges *aranges = nullptr;
+  std::size_t count = 0;
+  std::vector<Dwarf_Off> units;  // read already
+  if (!addresses.empty() && dwarf_getaranges(file.dwarf, &aranges, &count) == 0 && count > 0) {
+    for (const Dwarf_Addr a : addresses) {
+      Dwarf_Die unit;
+      if (dwarf_addrdie(file.dwarf, a, &unit) == nullptr) {
+        break;
+      }
+      if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end()) {
+        units.push_back(dwarf_dieoffset(&unit));
+        read_unit(&unit, wanted, read);
+      }
+    }
+    if (done()) {
+      close_dwarf(file);
+      return read;
+    }
+  }
+  dwarf_errno();  // what the aranges left is no error of the walk
   Dwarf_Off offset = 0;
   Dwarf_Off next = 0;
   std::size_t header_size = 0;
   int step = 0;
-  while ((step = dwarf_nextcu(file.dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr)) == 0) {
+  while (!done() &&
+         (step = dwarf_nextcu(file.dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr)) == 0) {
     Dwarf_Die unit;
     if (dwarf_offdie(file.dwarf, offset + header_size, &unit) == nullptr) {
       step = -1;
       break;
     }
-    find_functions(&unit, wanted, read.found, 0);
+    if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end() &&
+        may_hold(&unit, addresses)) {
+      read_unit(&unit, wanted, read);
+    }
     offset = next;
   }
   if (step < 0) {
@@ -202,13 +353,30 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
   }
   for (const std::string &file : files) {
     std::vector<std::string> wanted;
+    std::vector<Dwarf_Addr> addresses;  // all of them, or none
+    bool all_known = true;
     for (const Definition &d : definitions) {
       if (d.file == file) {
         wanted.push_back(d.name);
+        addresses.push_back(d.address);
+        all_known = all_known && d.address != 0;
       }
     }
-    const Read read = read_file(file, wanted);
+    if (!all_known) {
+      addresses.clear();
+    }
+    const Read read = read_file(file, wanted, addresses);
     const std::string where = file == path ? "the file" : file;
+    for (const std::string &stale : read.stale) {
+      add(findings, Severity::note, "stale-debug-file",
+          std::string("the .gnu_debuglink of ")
+              .append(where)
+              .append(" names ")
+              .append(stale)
+              .append(
+                  ", whose CRC is not the one it records: another build's debug file, not used; split the "
+                  "debug file from this build again"));
+    }
     if (!read.corrupt.empty()) {
       add(findings, Severity::error, "corrupt-debug-info",
           "the DWARF of " + where + " cannot be read (" + read.corrupt +
@@ -218,22 +386,45 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     std::vector<std::string> unchecked;
     for (const std::string &name : wanted) {
       const auto found = read.found.find(name);
-      if (found == read.found.end()) {
-        unchecked.push_back(name);
-      } else {
+      if (found != read.found.end()) {
         judge(name, found->second, findings);
+      } else if (std::find(read.reduced.begin(), read.reduced.end(), name) == read.reduced.end()) {
+        unchecked.push_back(name);
       }
     }
-    if (!unchecked.empty()) {
-      const bool one = unchecked.size() == 1;
+    const auto not_checked = [](const std::vector<std::string> &names) {
+      const bool one = names.size() == 1;
+      return std::string(one ? "the signature of " : "the signatures of ") + join_names(names) +
+             (one ? " was" : " were") + " not checked: ";
+    };
+    if (!read.reduced.empty()) {
+      std::vector<std::string> reduced;
+      for (const std::string &name : wanted) {  // in the entry points' order
+        if (std::find(read.reduced.begin(), read.reduced.end(), name) != read.reduced.end()) {
+          reduced.push_back(name);
+        }
+      }
       add(findings, Severity::note, "no-debug-info",
-          std::string(one ? "the signature of " : "the signatures of ") + join_names(unchecked) +
-              (one ? " was" : " were") + " not checked: " + where +
-              (read.has_dwarf
-                   ? (one ? " has no DWARF that describes it" : " has no DWARF that describes them")
-                   : " has no DWARF") +
-              "; build with -g (a separate debug file found by build ID or .gnu_debuglink serves too)");
+          not_checked(reduced) + "the debug info of " + where +
+              " has no types (-g1, or Rust's -C debuginfo=1): build with -g2 (Rust: -C debuginfo=2)");
     }
+    if (unchecked.empty()) {
+      continue;
+    }
+    if (!read.missing_dwo.empty()) {
+      add(findings, Severity::note, "no-debug-info",
+          not_checked(unchecked) + where + " keeps its DWARF in split files (-gsplit-dwarf), and " +
+              join_names(read.missing_dwo) + (read.missing_dwo.size() == 1 ? " is" : " are") +
+              " missing: keep the .dwo files beside it or where the build left them, or build without "
+              "-gsplit-dwarf");
+      continue;
+    }
+    add(findings, Severity::note, "no-debug-info",
+        not_checked(unchecked) + where +
+            (read.has_dwarf ? (unchecked.size() == 1 ? " has no DWARF that describes it"
+                                                     : " has no DWARF that describes them")
+                            : " has no DWARF") +
+            "; build with -g (a separate debug file found by build ID or .gnu_debuglink serves too)");
   }
 }
 

@@ -7,6 +7,8 @@
 //   odd-names         each velk_XnameYescZ in the file (fixtures/odd_names.c)
 //                     made velk_<newline>name<ESC>esc<0xff>, a name the
 //                     assembler cannot write
+//   machine           the machine made EM_MIPS, one the checker names by
+//                     its <elf.h> name
 #include <elf.h>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ bool odd_names(std::vector<char> &bytes) {
 int main(int argc, char **argv) {
   if (argc != 4) {
     static_cast<void>(std::fputs(
-        "usage: corrupt truncated|section-headers|section-count|dwarf|odd-names IN OUT\n", stderr));
+        "usage: corrupt truncated|section-headers|section-count|dwarf|odd-names|machine IN OUT\n", stderr));
     return 2;
   }
   const std::string mode = argv[1];
@@ -84,6 +86,8 @@ int main(int argc, char **argv) {
       static_cast<void>(std::fputs("corrupt: no velk_XnameYescZ to rename\n", stderr));
       return 1;
     }
+  } else if (mode == "machine") {
+    header.e_machine = EM_MIPS;
   } else if (mode != "dwarf" || !damage_dwarf(bytes)) {
     static_cast<void>(std::fputs("corrupt: unknown MODE, or no .debug_info to damage\n", stderr));
     return 1;
