@@ -4,7 +4,7 @@
 #include <string>
 
 #include "finding.h"
-#include "load.h"
+#include "helper_client.h"
 
 namespace check {
 

@@ -7,7 +7,7 @@
 
 #include "elf_facts.h"
 #include "finding.h"
-#include "load.h"
+#include "helper_client.h"
 
 namespace check {
 

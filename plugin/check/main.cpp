@@ -14,8 +14,8 @@
 
 #include "check_file.h"
 #include "check_paths.h"
+#include "helper_client.h"
 #include "helper_path.h"
-#include "load.h"
 #include "split.h"
 
 namespace {

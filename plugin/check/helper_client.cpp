@@ -6,7 +6,7 @@
 // plugin started there ends with it. The run is over when the helper's
 // process ends, not when its pipes do: a process the plugin started may
 // hold them open for as long as it lives.
-#include "load.h"
+#include "helper_client.h"
 
 #include <fcntl.h>
 #include <poll.h>
