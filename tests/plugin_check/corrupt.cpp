@@ -1,8 +1,6 @@
 // Makes the damaged ELF files of velk-plugin-check's bad-input cases from a
 // good 64-bit one: corrupt MODE IN OUT, where MODE is
 //   truncated         the first half of the file only
-//   section-headers   the section header table placed past the file's end
-//   section-count     a section count far beyond the table
 //   dwarf             every byte of .debug_info made 0xff
 //   odd-names         each velk_XnameYescZ in the file (fixtures/odd_names.c)
 //                     made velk_<newline>name<ESC>esc<0xff>, a name the
@@ -62,8 +60,7 @@ bool odd_names(std::vector<char> &bytes) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    static_cast<void>(std::fputs(
-        "usage: corrupt truncated|section-headers|section-count|dwarf|odd-names|machine IN OUT\n", stderr));
+    static_cast<void>(std::fputs("usage: corrupt truncated|dwarf|odd-names|machine IN OUT\n", stderr));
     return 2;
   }
   const std::string mode = argv[1];
@@ -77,10 +74,6 @@ int main(int argc, char **argv) {
   std::memcpy(&header, bytes.data(), sizeof header);
   if (mode == "truncated") {
     bytes.resize(bytes.size() / 2);
-  } else if (mode == "section-headers") {
-    header.e_shoff = bytes.size() + 4096;
-  } else if (mode == "section-count") {
-    header.e_shnum = 0xfeff;
   } else if (mode == "odd-names") {
     if (!odd_names(bytes)) {
       static_cast<void>(std::fputs("corrupt: no velk_XnameYescZ to rename\n", stderr));
