@@ -212,7 +212,7 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
     const LoadResult load = load_once(path, options, which);
     report_load(load, read.facts, options, findings);
     const std::vector<Definition> definitions = check_entry_points(path, read.facts, load, findings);
-    check_signatures(path, definitions, findings);
+    check_signatures(path, definitions, options.debug_dir, findings);
     check_hygiene(file, read.facts, findings);
     if (which != nullptr) {
       report_which(path, load, *which, options, findings);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dwarf_file.h"
 #include "finding.h"
 #include "helper_client.h"
 
@@ -16,6 +17,7 @@ constexpr int kUsage = 2;
 struct CheckOptions {
   LoadOptions load;
   bool no_load = false;  // the file's code is not to run
+  std::string debug_dir = kDebugDir;
   Verdict verdict;
 };
 

@@ -29,8 +29,9 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
                                            const LoadResult &load, Findings &findings);
 
 // The signatures of the definitions, from DWARF where there is some.
+// debug_dir: where separate debug files are looked for (open_dwarf).
 void check_signatures(const std::string &path, const std::vector<Definition> &definitions,
-                      Findings &findings);
+                      const std::string &debug_dir, Findings &findings);
 
 // What loads and runs but should not be so: other exports, an absolute run
 // path, an executable stack, text relocations, another file name.

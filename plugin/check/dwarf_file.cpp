@@ -1,7 +1,8 @@
 // Where a file's DWARF is, as the debuggers look for it: in the file, or in
-// a separate file named by its build ID under /usr/lib/debug/.build-id/,
-// or by its .gnu_debuglink beside it, in .debug/ beside it, or under
-// /usr/lib/debug/. Files are mapped read-only (ELF_C_READ_MMAP): a
+// a separate file named by its build ID under the debug folder's
+// .build-id/ (/usr/lib/debug by default, gdb's debug-file-directory), or
+// by its .gnu_debuglink beside it, in .debug/ beside it, or under the
+// debug folder. Files are mapped read-only (ELF_C_READ_MMAP): a
 // writable private mapping of a huge file can be refused by the kernel's
 // overcommit accounting, and libelf would then try to read it all.
 #include "dwarf_file.h"
@@ -21,8 +22,6 @@
 namespace check {
 
 namespace {
-
-constexpr const char *kDebugRoot = "/usr/lib/debug";
 
 bool has_debug_info(Elf *elf) {
   std::size_t names = 0;
@@ -74,13 +73,14 @@ std::optional<std::uint32_t> file_crc(const std::string &path) {
   return n == 0 ? std::optional<std::uint32_t>(crc ^ 0xffffffffU) : std::nullopt;
 }
 
-std::string separate_file(Elf *elf, const std::string &path, std::vector<std::string> &stale) {
+std::string separate_file(Elf *elf, const std::string &path, const std::string &debug_dir,
+                          std::vector<std::string> &stale) {
   const void *id = nullptr;
   const ssize_t length = dwelf_elf_gnu_build_id(elf, &id);
   if (length > 1) {
     constexpr const char *kHex = "0123456789abcdef";
     const auto *bytes = static_cast<const unsigned char *>(id);
-    std::string name = std::string(kDebugRoot) + "/.build-id/";
+    std::string name = debug_dir + "/.build-id/";
     for (ssize_t i = 0; i < length; ++i) {
       name += kHex[bytes[i] >> 4U];
       name += kHex[bytes[i] & 0xfU];
@@ -100,7 +100,7 @@ std::string separate_file(Elf *elf, const std::string &path, std::vector<std::st
   }
   const std::string dir = path.substr(0, path.rfind('/'));
   const std::array<std::string, 3> candidates = {dir + "/" + link, dir + "/.debug/" + link,
-                                                 std::string(kDebugRoot) + dir + "/" + link};
+                                                 debug_dir + dir + "/" + link};
   for (const std::string &candidate : candidates) {
     if (candidate == path || !exists(candidate)) {
       continue;
@@ -125,7 +125,7 @@ DwarfFile open_elf(const std::string &path) {
 
 }  // namespace
 
-DwarfFile open_dwarf(const std::string &path) {
+DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir) {
   DwarfFile file = open_elf(path);
   if (file.elf == nullptr) {
     file.corrupt = file.fd < 0 ? "it cannot be opened" : elf_errmsg(-1);
@@ -133,7 +133,7 @@ DwarfFile open_dwarf(const std::string &path) {
   }
   if (!has_debug_info(file.elf)) {
     std::vector<std::string> stale;
-    const std::string separate = separate_file(file.elf, path, stale);
+    const std::string separate = separate_file(file.elf, path, debug_dir, stale);
     close_dwarf(file);
     if (!separate.empty()) {
       file = open_elf(separate);

@@ -9,6 +9,8 @@
 
 namespace check {
 
+constexpr const char *kDebugDir = "/usr/lib/debug";
+
 struct DwarfFile {
   int fd = -1;
   Elf *elf = nullptr;
@@ -19,7 +21,9 @@ struct DwarfFile {
   std::vector<std::string> stale;
 };
 
-DwarfFile open_dwarf(const std::string &path);
+// debug_dir: where separate debug files are installed, /usr/lib/debug on
+// Debian (kDebugDir).
+DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir);
 void close_dwarf(DwarfFile &file);
 
 }  // namespace check

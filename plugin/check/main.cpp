@@ -33,6 +33,8 @@ constexpr const char *kUsageText =
     "  --suppress TAG[,TAG]  print no finding of these tags\n"
     "  --fail-on warning   a warning fails the file too\n"
     "  --timeout SECONDS   how long opening FILE may take (default 10)\n"
+    "  --debug-dir DIR     where separate debug files are installed\n"
+    "                      (default /usr/lib/debug)\n"
     "  -h, --help          print this and exit\n"
     "  --version           print the version and exit\n"
     "\n"
@@ -93,7 +95,7 @@ std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
 Options parse(int argc, char **argv) {
   Options options;
   options.check.load.timeout_seconds = check::kLoadTimeoutSeconds;
-  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout };
+  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout, kDebugDir };
   const option longs[] = {{"help", no_argument, nullptr, 'h'},
                           {"version", no_argument, nullptr, kVersion},
                           {"which", no_argument, nullptr, kWhich},
@@ -101,6 +103,7 @@ Options parse(int argc, char **argv) {
                           {"suppress", required_argument, nullptr, kSuppress},
                           {"fail-on", required_argument, nullptr, kFailOn},
                           {"timeout", required_argument, nullptr, kTimeout},
+                          {"debug-dir", required_argument, nullptr, kDebugDir},
                           {nullptr, 0, nullptr, 0}};
   int c = 0;
   std::string bad;
@@ -119,6 +122,8 @@ Options parse(int argc, char **argv) {
       bad = take_fail_on(optarg, options.check.verdict.fail_on);
     } else if (c == kTimeout) {
       bad = take_timeout(optarg, options.check.load.timeout_seconds);
+    } else if (c == kDebugDir) {
+      options.check.debug_dir = optarg;
     } else {
       bad = "-";  // getopt has said what is wrong
     }

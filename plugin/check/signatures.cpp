@@ -238,10 +238,10 @@ void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted, Read &re
   }
 }
 
-Read read_file(const std::string &path, const std::vector<std::string> &wanted,
+Read read_file(const std::string &path, const std::string &debug_dir, const std::vector<std::string> &wanted,
                const std::vector<Dwarf_Addr> &addresses) {
   Read read;
-  DwarfFile file = open_dwarf(path);
+  DwarfFile file = open_dwarf(path, debug_dir);
   read.corrupt = file.corrupt;
   read.stale = file.stale;
   if (file.dwarf == nullptr) {
@@ -343,7 +343,7 @@ void judge(const std::string &name, const Signature &s, Findings &findings) {
 }  // namespace
 
 void check_signatures(const std::string &path, const std::vector<Definition> &definitions,
-                      Findings &findings) {
+                      const std::string &debug_dir, Findings &findings) {
   // By file, in the order the entry points came.
   std::vector<std::string> files;
   for (const Definition &d : definitions) {
@@ -365,7 +365,7 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     if (!all_known) {
       addresses.clear();
     }
-    const Read read = read_file(file, wanted, addresses);
+    const Read read = read_file(file, debug_dir, wanted, addresses);
     const std::string where = file == path ? "the file" : file;
     for (const std::string &stale : read.stale) {
       add(findings, Severity::note, "stale-debug-file",
