@@ -194,25 +194,39 @@ bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, std::vector<std::string> &missi
 // so is one without ranges: it has no code (types only, as a large
 // header's unit may be), and every compiler gives a unit with code its
 // DW_AT_low_pc and DW_AT_high_pc or DW_AT_ranges.
-bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
-  if (addresses.empty()) {
-    return true;
-  }
+bool holds(Dwarf_Die *unit, Dwarf_Addr address) {
   Dwarf_Addr base = 0;
   Dwarf_Addr start = 0;
   Dwarf_Addr end = 0;
   for (std::ptrdiff_t at = 0; (at = dwarf_ranges(unit, at, &base, &start, &end)) > 0;) {
-    if (std::any_of(addresses.begin(), addresses.end(),
-                    [&](Dwarf_Addr a) { return a >= start && a < end; })) {
+    if (address >= start && address < end) {
       return true;
     }
   }
   return false;
 }
 
-void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted, Read &read) {
+bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
+  return addresses.empty() ||
+         std::any_of(addresses.begin(), addresses.end(), [&](Dwarf_Addr a) { return holds(unit, a); });
+}
+
+void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted,
+               const std::vector<Dwarf_Addr> &addresses, Read &read) {
   Dwarf_Die body;
   if (!unit_body(unit, &body, read.missing_dwo)) {
+    return;
+  }
+  // A unit with code but no entry at all has line tables only (clang's -g1,
+  // -gline-tables-only): the functions at its addresses are there, with no
+  // types to judge.
+  if (dwarf_haschildren(&body) == 0) {
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      if (holds(unit, addresses[i]) && read.found.count(wanted[i]) == 0 &&
+          std::find(read.reduced.begin(), read.reduced.end(), wanted[i]) == read.reduced.end()) {
+        read.reduced.push_back(wanted[i]);
+      }
+    }
     return;
   }
   std::vector<std::string> before;
@@ -262,7 +276,7 @@ Read read_file(const std::string &path, const std::string &debug_dir, const std:
       }
       if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end()) {
         units.push_back(dwarf_dieoffset(&unit));
-        read_unit(&unit, wanted, read);
+        read_unit(&unit, wanted, addresses, read);
       }
     }
     if (done()) {
@@ -284,7 +298,7 @@ Read read_file(const std::string &path, const std::string &debug_dir, const std:
     }
     if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end() &&
         may_hold(&unit, addresses)) {
-      read_unit(&unit, wanted, read);
+      read_unit(&unit, wanted, addresses, read);
     }
     offset = next;
   }
