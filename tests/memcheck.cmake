@@ -4,7 +4,10 @@
 # the test is skipped when the loader finds a libvelk.so of its own (an
 # installed one), since cli would then open that. valgrind reads the
 # process's mappings from /proc/self/maps: without /proc (in a chroot), the
-# test is skipped.
+# test is skipped. With LIBRARY, cli opens a copy of that libvelk.so
+# without its debug sections (objcopy --strip-debug, in WORK_DIR, first on
+# the path): memcheck judges cli, and valgrind 3.19 cannot read the DWARF 5
+# location lists clang 14 writes, and gives up on the whole run.
 if(NOT EXISTS /proc/self/maps)
   message("SKIP: valgrind needs /proc/self/maps, and /proc is not mounted")
   return()
@@ -16,6 +19,12 @@ if(NEEDS_NO_LIBRARY)
     message("SKIP: the loader finds a libvelk.so on its default path")
     return()
   endif()
+endif()
+if(DEFINED LIBRARY)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  execute_process(COMMAND "${OBJCOPY}" --strip-debug "${LIBRARY}" "${WORK_DIR}/libvelk.so" COMMAND_ERROR_IS_FATAL ANY)
+  set(LIBRARY_PATH "${WORK_DIR}:${LIBRARY_PATH}")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${LIBRARY_PATH}"
     "${VALGRIND}" --tool=memcheck --error-exitcode=99 --leak-check=full
