@@ -28,13 +28,13 @@ extern "C" {
 #include <cstring>
 #include <string_view>
 
+#include "handed_report.h"
 #include "split.h"
 
 namespace check {
 
 namespace {
 
-constexpr int kHandedReport = 3;           // where velk-plugin-load takes its report from
 constexpr std::size_t kKeptStderr = 4096;  // the tail of it that is kept
 constexpr std::size_t kMaxReport = 1 << 20;
 // Where a pid cannot be waited for through a descriptor, how often it is

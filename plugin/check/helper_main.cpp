@@ -42,10 +42,11 @@
 #include <string_view>
 
 #include "entry_point_names.h"
+#include "handed_report.h"
 
 namespace {
 
-constexpr int kHandedReport = 3;                  // where velk-plugin-check hands the report over
+using check::kHandedReport;
 constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;  // velk-cli's
 using check::kEntryPoints;
 constexpr int kUsage = 2;
