@@ -222,7 +222,7 @@ void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted,
   // types to judge.
   if (dwarf_haschildren(&body) == 0) {
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-      if (holds(unit, addresses[i]) && read.found.count(wanted[i]) == 0 &&
+      if (holds(unit, addresses[i]) && !read.found.contains(wanted[i]) &&
           std::find(read.reduced.begin(), read.reduced.end(), wanted[i]) == read.reduced.end()) {
         read.reduced.push_back(wanted[i]);
       }
