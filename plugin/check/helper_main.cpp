@@ -131,6 +131,11 @@ int send() {
   return 0;
 }
 
+// The head of the loader's list of objects, the program's own, taken
+// before the plugin is opened (dlinfo, of the C library: the loader's own
+// _r_debug would make the helper need ld.so by name).
+const link_map *loaded_objects = nullptr;
+
 // The libvelk.so the loader took, while its constructor has not returned:
 // the loader lists an object before it runs the object's constructors, and
 // nothing changes the list while a constructor hangs.
@@ -139,7 +144,7 @@ void on_alarm(int /*signal*/) {
   put("hung\t");
   constexpr std::string_view kName = "/libvelk.so";
   const char *file = "";
-  for (const link_map *map = _r_debug.r_map; map != nullptr; map = map->l_next) {
+  for (const link_map *map = loaded_objects; map != nullptr; map = map->l_next) {
     const std::string_view name = map->l_name != nullptr ? map->l_name : "";
     if (name.size() >= kName.size() && name.substr(name.size() - kName.size()) == kName) {
       file = map->l_name;
@@ -216,6 +221,11 @@ void confine(unsigned seconds) {
 
 // The open, under an alarm for the constructor that never returns.
 void *open_timed(const char *name, unsigned seconds) {
+  link_map *head = nullptr;
+  if (void *const self = ::dlopen(nullptr, RTLD_NOW);
+      self != nullptr && ::dlinfo(self, RTLD_DI_LINKMAP, &head) == 0) {
+    loaded_objects = head;
+  }
   struct sigaction action {};
   action.sa_handler = on_alarm;
   static_cast<void>(::sigaction(SIGALRM, &action, nullptr));
