@@ -85,30 +85,34 @@ TEST_P(ShippedBinary, StartsItsFunctionsWithAnIndirectBranchTarget) {
   EXPECT_TRUE(has(code.substr(first, code.find('\n', first) - first), "endbr64")) << code.substr(start, 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Binaries, ShippedBinary,
-                         ::testing::Values(
-                             // cli, which is also the installed velk-cli, finds a libvelk.so
-                             // only where the loader's own search says.
-                             Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
-                             // Exactly its two functions, in their version node, as the export
-                             // map says.
-                             Shipped{"greeting",
-                                     std::string(build::kGreeting),
-                                     {"libc.so.6"},
-                                     {"libgreeting.so.1"},
-                                     "",
-                                     {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
-                                     "Greeting"},
-                             // A plugin, with no soname: its own three functions, and Add from
-                             // greeting, found in the folder above.
-                             Shipped{"velk",
-                                     kVelk,
-                                     {"libgreeting.so.1", "libc.so.6"},
-                                     {},
-                                     R"(\$ORIGIN/\.\.)",
-                                     {"T Divide", "T Multiply", "T Subtract"},
-                                     "Divide"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Binaries, ShippedBinary,
+    ::testing::Values(
+        // cli, which is also the installed velk-cli, finds a libvelk.so
+        // only where the loader's own search says.
+        Shipped{"cli", std::string(build::kCli), {"libc.so.6"}, {}, "", {}, "main"},
+        // Exactly its two functions, in their version node, as the export
+        // map says.
+        Shipped{"greeting",
+                std::string(build::kGreeting),
+                {"libc.so.6"},
+                {"libgreeting.so.1"},
+                "",
+                {"A GREETING_1.0", "T Add@@GREETING_1.0", "T Greeting@@GREETING_1.0"},
+                "Greeting"},
+        // A plugin, with no soname: its own three functions, and Add from
+        // greeting, found in the folder above.
+        Shipped{"velk",
+                kVelk,
+                {"libgreeting.so.1", "libc.so.6"},
+                {},
+                R"(\$ORIGIN/\.\.)",
+                {"T Divide", "T Multiply", "T Subtract"},
+                "Divide"},
+        // The checker's helper, linked as cli is, so that a plugin meets
+        // the C library alone, and needing nothing more by name.
+        Shipped{"velk_plugin_load", std::string(build::kPluginLoad), {"libc.so.6"}, {}, "", {}, "main"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Binaries, CliIsPositionIndependent) {
   EXPECT_TRUE(has(readelf("-hW", std::string(build::kCli)), "DYN (Position-Independent"));
