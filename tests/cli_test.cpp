@@ -167,6 +167,9 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   if (const std::string why = without_proc(b.needs_proc); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  if (const std::string why = test::unavailable(b.sink); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   if (b.via != Via::Cli) {
     // In a sanitized build, AddressSanitizer wants its runtime loaded
     // first, and the preloaded library comes before it.
