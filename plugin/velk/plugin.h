@@ -25,12 +25,23 @@
 extern "C" {
 #endif
 
-/* Called once each, in this order, with a = 10 and b = 5; the result is
- * printed as a signed decimal number. None of them may throw. */
-VELK_PLUGIN_EXPORT int64_t Add(int64_t a, int64_t b);
-VELK_PLUGIN_EXPORT int64_t Subtract(int64_t a, int64_t b);
-VELK_PLUGIN_EXPORT int64_t Multiply(int64_t a, int64_t b);
-VELK_PLUGIN_EXPORT int64_t Divide(int64_t a, int64_t b);
+/* What velk-cli does with a libvelk.so, written once for it and for the
+ * programs that judge a plugin as it would: the file name it asks the
+ * loader for (a bare name, so the loader's search decides which file), the
+ * mode it opens it with (<dlfcn.h>'s flags: immediate binding, local
+ * scope), and the four entry points in the order it resolves and calls
+ * them. VELK_PLUGIN_ENTRY_POINTS(X) expands to X(Add) X(Subtract)
+ * X(Multiply) X(Divide). */
+#define VELK_PLUGIN_FILE_NAME "libvelk.so"
+#define VELK_PLUGIN_OPEN_MODE (RTLD_NOW | RTLD_LOCAL)
+#define VELK_PLUGIN_ENTRY_POINTS(X) X(Add) X(Subtract) X(Multiply) X(Divide)
+
+/* Called once each, in that order, with a = 10 and b = 5; the result is
+ * printed as a signed decimal number. None of them may throw. Each is
+ * declared int64_t NAME(int64_t a, int64_t b). */
+#define VELK_PLUGIN_DECLARE_(name) VELK_PLUGIN_EXPORT int64_t name(int64_t a, int64_t b);
+VELK_PLUGIN_ENTRY_POINTS(VELK_PLUGIN_DECLARE_)
+#undef VELK_PLUGIN_DECLARE_
 
 #ifdef __cplusplus
 }
