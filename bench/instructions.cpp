@@ -6,16 +6,20 @@
 // callgrind where it has not. Every measured program starts with the same
 // small environment, since the C library's start-up work grows with it.
 // Prints tables and the ratios, and exits 1 if one misses its limit.
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -33,14 +37,27 @@ constexpr int kCheckerRuns = 3;
 
 enum class Counter { Perf, Callgrind };
 
-// Runs argv with only a fixed environment and LD_LIBRARY_PATH set to
-// library_path, unless that is empty. Gives what it wrote to standard error.
+// Runs argv (argv[0] looked up on PATH) with only a fixed environment and
+// LD_LIBRARY_PATH set to library_path, unless that is empty, and standard
+// input and output on /dev/null. Gives what it wrote to standard error;
+// nothing when it could not be started or did not exit.
 std::string stderr_of(const std::vector<std::string> &argv, const std::string &library_path) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  spawn::Child child;
+  child.argv = argv;
+  child.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
   if (!library_path.empty()) {
-    env.push_back("LD_LIBRARY_PATH=" + library_path);
+    child.env.push_back("LD_LIBRARY_PATH=" + library_path);
   }
-  return bench::stderr_of(argv, env).value_or("");
+  child.search = true;
+  try {
+    const spawn::Fd null(::open("/dev/null", O_RDWR | O_CLOEXEC), "/dev/null");
+    child.stdin_fd = null.get();
+    child.stdout_fd = null.get();
+    const spawn::Started started = spawn::start(child);
+    return WIFEXITED(spawn::wait_for(started.pid)) ? spawn::read_from_start(started.err.get()) : "";
+  } catch (const std::runtime_error &) {
+    return "";
+  }
 }
 
 // The count in a counter's report: the number that opens the line holding

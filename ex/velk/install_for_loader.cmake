@@ -9,7 +9,7 @@
 # libvelk.so's run path, any other prefix puts it in
 # <prefix>/etc/ld.so.conf.d and keeps the run path to greeting. Why, and
 # how the loader's search then finds the default library last:
-# docs/maintaining.md, Packages.
+# docs/maintaining.md, "The loader's search".
 #
 # In: VELK_PLUGIN_DIR (libvelk.so's folder, relative to the prefix or
 # absolute), VELK_CONF_BUILD_DIR (where the file is written before it is

@@ -123,8 +123,10 @@ if(CASE STREQUAL "debug_info")
     message(FATAL_ERROR "${CASE}: velk-plugin-check exited ${rc}:\n${out}")
   endif()
 endif()
+# One test at a time, whatever CTEST_PARALLEL_LEVEL the suite runs with:
+# also matches the tests' lines in their order.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${OTHER}"
-    "${CMAKE_CTEST_COMMAND}" --output-on-failure --no-tests=error -V
+    "${CMAKE_CTEST_COMMAND}" --output-on-failure --no-tests=error -V --parallel 1
   WORKING_DIRECTORY "${WORK_DIR}/build" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message(STATUS "${CASE}: ctest exit ${rc}:\n${out}")
 # The kit's words, whatever the width that ctest broke them to, and with
