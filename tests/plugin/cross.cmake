@@ -1,7 +1,8 @@
 cmake_policy(VERSION 3.25)
-# A cross build for aarch64 against the kit of the tree under PREFIX, as a
-# sysroot holds it: find_package(velk) finds it through
-# CMAKE_FIND_ROOT_PATH, velk_add_plugin builds the plugin for aarch64 with
+# A cross build for aarch64 against the kit of the tree under PREFIX,
+# copied into a sysroot as the arm64 kit lies there (in
+# usr/lib/aarch64-linux-gnu where the tree has a multiarch folder):
+# find_package(velk) finds it through CMAKE_FIND_ROOT_PATH, velk_add_plugin builds the plugin for aarch64 with
 # AARCH64_CXX, and velk_add_plugin_test, by CASE:
 #
 # no_emulator: no CMAKE_CROSSCOMPILING_EMULATOR: the run is skipped, with
@@ -23,6 +24,12 @@ if(NOT help MATCHES "--machine")
   set(CHECK NOTFOUND)
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
+set(sysroot "${WORK_DIR}/sysroot")
+file(COPY "${PREFIX}/" DESTINATION "${sysroot}/usr")
+file(GLOB multiarch LIST_DIRECTORIES true "${sysroot}/usr/lib/*-linux-gnu*")
+foreach(folder IN LISTS multiarch)
+  file(RENAME "${folder}" "${sysroot}/usr/lib/aarch64-linux-gnu")
+endforeach()
 set(emulator "")
 set(expect "SKIP: velk-cli not run: a cross build for aarch64 without CMAKE_CROSSCOMPILING_EMULATOR")
 if(CASE STREQUAL "host_cli")
@@ -33,7 +40,7 @@ file(WRITE "${WORK_DIR}/aarch64.cmake" "set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_CXX_COMPILER \"${AARCH64_CXX}\")
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH \"${PREFIX}\")
+set(CMAKE_FIND_ROOT_PATH \"${sysroot}\")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 ${emulator}
