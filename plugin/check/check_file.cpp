@@ -112,7 +112,7 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
     case LoadStatus::no_helper:
       add(findings, Severity::error, "no-helper",
           "velk-plugin-load, which opens the file for the checker, did not run: " + load.text +
-              "; reinstall velk-dev");
+              "; reinstall velk-plugin-check");
       break;
     case LoadStatus::not_loaded:
       add(findings, Severity::note, "not-loaded",

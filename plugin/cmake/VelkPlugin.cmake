@@ -1,7 +1,21 @@
 # The build functions of the plugin kit, for velk-cli's libvelk.so; see
 # velk-plugin(7). Used by this project's own default plugin, and installed
 # with the CMake package velk, which defines velk::plugin (the header) and
-# velk::cli (the program) before it includes this file.
+# velk::cli (the program) before it includes this file. velk::plugin's
+# properties VELK_PLUGIN_HEADER and VELK_PLUGIN_VERDICT name the header's
+# file and the kit's verdict script, velk-plugin-verdict.
+
+# The entry points, as velk/plugin.h lists them once (its
+# VELK_PLUGIN_ENTRY_POINTS(X)), in velk-cli's order.
+function(velk_plugin_entry_points out_var header)
+  file(STRINGS "${header}" line REGEX "^#define VELK_PLUGIN_ENTRY_POINTS\\(X\\) ")
+  string(REGEX MATCHALL "X\\([A-Za-z_][A-Za-z_0-9]*\\)" names "${line}")
+  list(TRANSFORM names REPLACE "^X\\((.*)\\)$" "\\1")
+  if(NOT names)
+    message(FATAL_ERROR "${header} lists no entry points (VELK_PLUGIN_ENTRY_POINTS)")
+  endif()
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
 
 # velk_add_plugin(<target> <source>... [ENTRY_POINTS_FROM <library> <name>...])
 #
@@ -12,11 +26,12 @@
 # CMAKE_LIBRARY_OUTPUT_DIRECTORY where the project sets one): two plugins
 # of one folder never write the same file. It has debug information (-g)
 # unless the project's flags for its build type name a -g option of their
-# own (-g0 among them): velk-plugin-check reads the signatures from it. Its build fails when
-# a definition does not match its declaration (the missing-declaration
-# warnings are errors), when one of the four is not defined
-# (--require-defined), and when any other reference is left unresolved
-# (-z defs), so that velk-cli, which binds every reference at the open,
+# own (-g0 among them): velk-plugin-check reads the signatures from it. Its
+# build fails when a definition does not match its declaration (the
+# missing-declaration warnings are errors, and where the source left out
+# velk/plugin.h, the kit's compile wrapper says to include it), when one of
+# the four is not defined (--require-defined), and when any other reference
+# is left unresolved (-z defs), so that velk-cli, which binds every reference at the open,
 # never meets such a library.
 #
 # Entry points that a library linked to the plugin defines instead are named
@@ -26,7 +41,8 @@
 # the library stays needed under --as-needed.
 function(velk_add_plugin target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENTRY_POINTS_FROM")
-  set(defined Add Subtract Multiply Divide)
+  get_target_property(header velk::plugin VELK_PLUGIN_HEADER)
+  velk_plugin_entry_points(defined "${header}")
   set(taken "")
   if(arg_ENTRY_POINTS_FROM)
     list(POP_FRONT arg_ENTRY_POINTS_FROM library)
@@ -84,6 +100,16 @@ static void (*const entry_points[])(void) __attribute__((used)) = {${addresses}}
     $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror=missing-declarations>
     $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Werror=missing-prototypes>)
   velk_plugin_debug_info(${target})
+  # The compiles through the kit's wrapper, which names velk/plugin.h where
+  # a source left it out, before any launcher of the project's own.
+  get_target_property(compile velk::plugin VELK_PLUGIN_COMPILE)
+  foreach(language C CXX)
+    get_target_property(launcher ${target} ${language}_COMPILER_LAUNCHER)
+    if(NOT launcher)
+      set(launcher "")
+    endif()
+    set_property(TARGET ${target} PROPERTY ${language}_COMPILER_LAUNCHER sh "${compile}" ${launcher})
+  endforeach()
   if(CMAKE_LIBRARY_OUTPUT_DIRECTORY)
     set(folder "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${target}")
   else()
@@ -135,19 +161,22 @@ endfunction()
 
 # velk_add_plugin_test(<target> [NAME <name>] [EXPECT <file>])
 #
-# A test named <name> (by default <target>) that runs velk-plugin-check
-# (velk::plugin_check) on the plugin's file and then velk::cli, both with
-# the plugin's folder first on LD_LIBRARY_PATH. It passes when the checker
-# finds no error, the program exits 0 after its four lines, the file the
-# loader opened as libvelk.so is the plugin's (not another one along the
-# search path, such as an installed default, which would print its own
-# lines just as well), and, with EXPECT, the lines are those of file
-# (relative to the calling folder). A failure says how the program's run
-# ended (its status, or the signal by name) and what it wrote on standard
-# error. The checker gets the options of VELK_PLUGIN_CHECK_FLAGS, as it is
-# where the function is called, before its own --which. Where the checker
-# was not built (no libelf), configuring says so and the test runs without
-# it.
+# A test named <name> (by default <target>) that runs the kit's verdict,
+# velk-plugin-verdict, on the plugin's file: velk-plugin-check
+# (velk::plugin_check) with --which, then velk::cli with the plugin's
+# folder first on LD_LIBRARY_PATH. It passes when the checker finds no
+# error, the program exits 0, the file the loader opened as libvelk.so is
+# the plugin's (not another one along the search path, such as an
+# installed default, which would print its own lines just as well), and
+# its output is the four lines (with EXPECT, those of file, relative to the
+# calling folder) and nothing else. The checker gets the options of
+# VELK_PLUGIN_CHECK_FLAGS, as it is where the function is called, before
+# its own. In a cross build the checker judges the file for the target's
+# machine (--machine), and velk::cli, which must then be the target's (the
+# package's in the sysroot), runs under CMAKE_CROSSCOMPILING_EMULATOR;
+# without an emulator the run is skipped, with the reason. Where the
+# checker was not built (no libelf), configuring says so and the test runs
+# without it.
 function(velk_add_plugin_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;NAME" "")
   if(arg_UNPARSED_ARGUMENTS)
@@ -157,21 +186,35 @@ function(velk_add_plugin_test target)
   if(DEFINED arg_NAME)
     set(name ${arg_NAME})
   endif()
-  set(expect "")
+  get_target_property(verdict velk::plugin VELK_PLUGIN_VERDICT)
+  set(args --cli $<TARGET_FILE:velk::cli>)
   if(DEFINED arg_EXPECT)
     get_filename_component(expect "${arg_EXPECT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    set(expect "-DEXPECT=${expect}")
+    list(APPEND args --expect "${expect}")
   endif()
-  set(check "")
   if(TARGET velk::plugin_check)
-    set(check "-DCHECK=$<TARGET_FILE:velk::plugin_check>")
+    list(APPEND args --check $<TARGET_FILE:velk::plugin_check>)
   else()
     message(STATUS "velk_add_plugin_test(${target}): no velk-plugin-check, the test runs without it")
+    list(APPEND args --no-check)
   endif()
-  # The list in one argument, which the script takes as a list again.
-  list(JOIN VELK_PLUGIN_CHECK_FLAGS "$<SEMICOLON>" check_flags)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:velk::cli> -DPLUGIN=$<TARGET_FILE:${target}> ${expect} ${check}
-      "-DCHECK_FLAGS=${check_flags}" "-DTRACE_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}.trace"
-      -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VelkPluginTest.cmake")
+  if(CMAKE_CROSSCOMPILING)
+    # The names of uname -m, which velk-plugin-check's --machine takes.
+    string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" machine)
+    string(REGEX REPLACE "^(arm64|armv8.*)$" "aarch64" machine "${machine}")
+    string(REGEX REPLACE "^amd64$" "x86_64" machine "${machine}")
+    list(APPEND args --machine "${machine}")
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+        list(APPEND args --emulator "${word}")
+      endforeach()
+    else()
+      set(reason "a cross build for ${machine} without CMAKE_CROSSCOMPILING_EMULATOR, which would run velk-cli of that machine (qemu-${machine} -L <sysroot>, say)")
+      message(STATUS "velk_add_plugin_test(${target}): the run is skipped: ${reason}")
+      list(APPEND args --no-run "${reason}")
+    endif()
+  endif()
+  # Not through the emulator: the verdict is a script of the build machine.
+  add_test(NAME ${name} COMMAND sh "${verdict}" ${args} $<TARGET_FILE:${target}> ${VELK_PLUGIN_CHECK_FLAGS})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()

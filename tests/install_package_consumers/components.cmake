@@ -18,7 +18,8 @@ set(components
   greeting_runtime=libgreeting1
   greeting_dev=libgreeting-dev
   velk=velk
-  velk_dev=velk-dev)
+  velk_dev=velk-dev
+  velk_plugin_check=velk-plugin-check)
 
 # The files and links below ROOT, relative to it, sorted.
 function(files_below out_var root)

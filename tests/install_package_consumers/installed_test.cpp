@@ -76,8 +76,9 @@ TEST_F(Installed, FilesAreWhereUsersLookForThem) {
         root_ / "include/velk/plugin.h", lib_ / "pkgconfig/velk-plugin.pc",
         lib_ / "cmake/velk/velkConfig.cmake", lib_ / "cmake/velk/velkConfigVersion.cmake",
         lib_ / "cmake/velk/velkTargets.cmake", lib_ / "cmake/velk/VelkPlugin.cmake",
-        lib_ / "cmake/velk/VelkPluginTest.cmake", root_ / "share/man/man7/velk-plugin.7.gz",
-        root_ / "share/velk/velk-plugin.mk", root_ / "bin/velk-plugin-check",
+        root_ / "share/man/man7/velk-plugin.7.gz", root_ / "share/velk/velk-plugin.mk",
+        root_ / "share/velk/velk-plugin.map", root_ / "share/velk/velk-plugin-verdict",
+        root_ / "share/velk/velk-plugin-compile", root_ / "bin/velk-plugin-check",
         root_ / "libexec/velk/velk-plugin-load", root_ / "share/man/man1/velk-plugin-check.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
   }

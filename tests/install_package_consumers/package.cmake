@@ -2,7 +2,7 @@ cmake_policy(VERSION 3.25)
 # Builds the Debian packages the way a distribution does, with
 # dpkg-buildpackage -b -us -uc, from a copy of SOURCE_DIR in
 # WORK_DIR/source (the packages land beside it, in WORK_DIR), checks what
-# they say of themselves, and unpacks all four into WORK_DIR/root, a
+# they say of themselves, and unpacks them all into WORK_DIR/root, a
 # throwaway root made from them. Nothing is installed into the machine.
 #
 # The copy leaves out the version control folder and every build tree
@@ -30,32 +30,51 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "dpkg-buildpackage failed:\n${log}")
 endif()
 
-# The control fields a user and apt rely on: each present, and those we
-# fix, with the value we gave (Depends as dpkg-shlibdeps computed it from
-# the symbols file, and the packages' dependencies on each other).
+# The control fields a user and apt rely on: each present, and those that
+# debian/control gives, as it gives them: Section (the source's where the
+# package has none), Multi-Arch ("no" where it has none, as dpkg-deb
+# reports it) and each dependency written there in full, with
+# ${binary:Version} this version; where it asks for ${shlibs:Depends},
+# dpkg-shlibdeps must have found the C library.
 execute_process(COMMAND dpkg --print-architecture
   OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set(libgreeting1_Section libs)
-set(libgreeting1_Depends "libc6 ")
-set(libgreeting-dev_Section libdevel)
-set(libgreeting-dev_Depends "libgreeting1 (= ${VERSION})")
-set(velk_Section utils)
-set(velk_Depends "libc6 ")
-set(velk_Depends_also "libgreeting1 (>= ")
-# The kit's CMake package points at velk's program: that very build. The
-# make fragment runs pkg-config, and the header includes <stdint.h>.
-set(velk-dev_Section libdevel)
-set(velk-dev_Depends "velk (= ${VERSION})")
-set(velk-dev_Depends_also "libc6-dev | libc-dev" "pkgconf | pkg-config")
-# Multi-Arch: the library and its development files install the same
-# bytes, or into the architecture's own folders, on every architecture, so
-# that both can be installed for two at once (a cross build's
-# dependencies); the program and the kit, which depends on it, cannot
-# (dpkg-deb gives "no" for a package without the field).
-set(libgreeting1_Multi-Arch same)
-set(libgreeting-dev_Multi-Arch same)
-set(velk_Multi-Arch no)
-set(velk-dev_Multi-Arch no)
+file(READ "${SOURCE_DIR}/debian/control" control)
+string(REGEX REPLACE "\n#[^\n]*" "" control "\n${control}")
+string(REGEX REPLACE "\n\n+" ";" stanzas "${control}")
+# A field of a stanza, its continuation lines joined.
+function(control_field out_var stanza field)
+  set(value "")
+  if("\n${stanza}\n" MATCHES "\n${field}:([^\n]*(\n [^\n]*)*)\n")
+    string(REGEX REPLACE "\n " " " value "${CMAKE_MATCH_1}")
+    string(STRIP "${value}" value)
+  endif()
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+list(POP_FRONT stanzas source_stanza)
+control_field(source_section "${source_stanza}" Section)
+foreach(stanza IN LISTS stanzas)
+  control_field(package "${stanza}" Package)
+  control_field(${package}_Section "${stanza}" Section)
+  if(${package}_Section STREQUAL "")
+    set(${package}_Section "${source_section}")
+  endif()
+  control_field(${package}_Multi-Arch "${stanza}" Multi-Arch)
+  if(${package}_Multi-Arch STREQUAL "")
+    set(${package}_Multi-Arch no)
+  endif()
+  control_field(depends "${stanza}" Depends)
+  string(REPLACE "\${binary:Version}" "${VERSION}" depends "${depends}")
+  string(REPLACE "," ";" depends "${depends}")
+  set(${package}_Depends_also "")
+  foreach(dependency IN LISTS depends)
+    string(STRIP "${dependency}" dependency)
+    if(dependency STREQUAL "\${shlibs:Depends}")
+      list(APPEND ${package}_Depends_also "libc6 ")
+    elseif(NOT dependency MATCHES "[$]{")
+      list(APPEND ${package}_Depends_also "${dependency}")
+    endif()
+  endforeach()
+endforeach()
 # Control members as dpkg wants them: scripts 0755, every other file 0644.
 set(scripts postinst postrm preinst prerm config)
 # Every package that debian/control makes (not the debug symbols, which
@@ -63,7 +82,7 @@ set(scripts postinst postrm preinst prerm config)
 execute_process(COMMAND dh_listpackages WORKING_DIRECTORY "${WORK_DIR}/source"
   OUTPUT_VARIABLE packages COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" packages "${packages}")
-foreach(package libgreeting1 libgreeting-dev velk velk-dev)
+foreach(package libgreeting1 libgreeting-dev velk velk-dev velk-plugin-check)
   if(NOT package IN_LIST packages)
     message(FATAL_ERROR "debian/control makes no ${package} (only ${packages})")
   endif()
@@ -77,13 +96,12 @@ foreach(package IN LISTS packages)
   set(expect_Version "${VERSION}")
   set(expect_Architecture "${arch}")
   set(expect_Section "${${package}_Section}")
-  set(expect_Depends "${${package}_Depends}")
   foreach(field Package Version Maintainer Section Architecture Description Depends)
     execute_process(COMMAND dpkg-deb -f "${deb}" ${field}
       OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     message(STATUS "${package} ${field}: ${value}")
     string(FIND "${value}" "${expect_${field}}" at)
-    if(value STREQUAL "" OR (DEFINED expect_${field} AND NOT at EQUAL 0))
+    if((value STREQUAL "" AND NOT field STREQUAL "Depends") OR (DEFINED expect_${field} AND NOT at EQUAL 0))
       message(FATAL_ERROR "${package}: ${field} is '${value}', not '${expect_${field}}...'")
     endif()
     foreach(also IN LISTS ${package}_${field}_also)
@@ -96,7 +114,7 @@ foreach(package IN LISTS packages)
   execute_process(COMMAND dpkg-deb -f "${deb}" Multi-Arch
     OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT DEFINED ${package}_Multi-Arch)
-    message(FATAL_ERROR "${package}: the table above says nothing of its Multi-Arch")
+    message(FATAL_ERROR "${package}: debian/control has no stanza for it")
   elseif(NOT value STREQUAL "${${package}_Multi-Arch}")
     message(FATAL_ERROR "${package}: Multi-Arch is '${value}', not '${${package}_Multi-Arch}'")
   endif()
@@ -121,6 +139,20 @@ foreach(package IN LISTS packages)
   file(MAKE_DIRECTORY "${WORK_DIR}/raw")
   execute_process(COMMAND dpkg-deb -R "${deb}" "${WORK_DIR}/raw/${package}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND dpkg-deb -x "${deb}" "${WORK_DIR}/root" COMMAND_ERROR_IS_FATAL ANY)
+  # A file of the loader's configuration takes effect when ldconfig
+  # rebuilds the cache: the package that ships one must have dpkg run it,
+  # on install and on removal, or a package installed alone leaves the
+  # cache without its folder.
+  file(GLOB confs "${WORK_DIR}/raw/${package}/etc/ld.so.conf.d/*")
+  if(confs)
+    set(triggers "")
+    if(EXISTS "${WORK_DIR}/raw/${package}/DEBIAN/triggers")
+      file(READ "${WORK_DIR}/raw/${package}/DEBIAN/triggers" triggers)
+    endif()
+    if(NOT triggers MATCHES "(^|\n)activate-noawait ldconfig\n")
+      message(FATAL_ERROR "${package} ships ${confs} but does not activate the ldconfig trigger")
+    endif()
+  endif()
 endforeach()
 
 # The symbols file says exactly what the library exports: dpkg-gensymbols

@@ -24,8 +24,11 @@ cmake_policy(VERSION 3.25)
 #   own (ENTRY_POINTS_FROM);
 # two_plugins: two plugins in one folder, each tested (one under a NAME of
 #   its own) against its own lines;
+# two_plugins_output_dir: the same below CMAKE_LIBRARY_OUTPUT_DIRECTORY;
 # debug_info: the plugin has the debug information the checker judges
 #   signatures by, though no build type asks for it;
+# debug_info_gnu_warning: so too with a flag that holds "-g" but is no -g
+#   option (-Wno-gnu-zero-variadic-macro-arguments) in CMAKE_C_FLAGS;
 # check_flags: VELK_PLUGIN_CHECK_FLAGS, a list of two, reaches the checker
 #   as two options (--help shows it in the test's output, where the two as
 #   one word would be a usage error).
@@ -37,28 +40,28 @@ if(CASE STREQUAL "renamed")
 set_target_properties(plugin PROPERTIES OUTPUT_NAME velk_renamed)
 velk_add_plugin_test(plugin)
 ")
-  set(expect "the loader opened [^ ]*/libvelk\\.so, not [^ ]*/libvelk_renamed\\.so; it searched: .*trying file=")
+  set(expect "the loader opened [^ ]*/libvelk\\.so, not [^ ]*/libvelk_renamed\\.so: .* it searched: .*trying file=")
 elseif(CASE STREQUAL "aborts_at_exit")
   set(project "velk_add_plugin(plugin \"${sources}/aborts_at_exit.c\")
 velk_add_plugin_test(plugin)
 ")
-  set(expect "/velk-cli was killed by SIGABRT \\(Subprocess aborted\\), nothing on standard error")
+  set(expect "velk-cli was killed by SIGABRT \\(status 134\\)")
 elseif(CASE STREQUAL "aborts_in_constructor")
   set(project "velk_add_plugin(plugin \"${sources}/aborts_in_constructor.c\")
 velk_add_plugin_test(plugin)
 ")
-  set(expect "/velk-cli was killed by SIGABRT \\(Subprocess aborted\\), on standard error: velk plugin: no configuration file")
+  set(expect "on standard error: velk plugin: no configuration file .*velk-cli was killed by SIGABRT \\(status 134\\)")
 elseif(CASE STREQUAL "throws")
   set(languages CXX)
   set(project "velk_add_plugin(plugin \"${FIXTURES}/fixtures/throws.cpp\")
 velk_add_plugin_test(plugin)
 ")
-  set(expect "/velk-cli was killed by SIGABRT \\(Subprocess aborted\\), on standard error: terminate called after throwing an instance of 'std::runtime_error'")
+  set(expect "on standard error: terminate called after throwing an instance of 'std::runtime_error'.*velk-cli was killed by SIGABRT \\(status 134\\)")
 elseif(CASE STREQUAL "double_divide")
   set(project "velk_add_plugin(plugin \"${sources}/double_divide.c\")
 velk_add_plugin_test(plugin)
 ")
-  set(expect "velk-plugin-check finds an error in [^ ]*/libvelk\\.so: [^ ]*/libvelk\\.so: error: wrong-signature: Divide is double")
+  set(expect "[^ ]*/libvelk\\.so: error: wrong-signature: Divide is double.* FAIL: velk-plugin-check exited 1")
 elseif(CASE STREQUAL "negative")
   set(project "velk_add_plugin(plugin \"${sources}/negative.c\")
 velk_add_plugin_test(plugin)
@@ -83,7 +86,22 @@ velk_add_plugin_test(second NAME mine.second EXPECT negative.txt)
 ")
   set(expect "")
   set(also "Test #1: first [.]+ *Passed .*Test #2: mine[.]second [.]+ *Passed")
-elseif(CASE STREQUAL "debug_info")
+elseif(CASE STREQUAL "two_plugins_output_dir")
+  # As two_plugins, with the project's own library folder: still a folder
+  # a plugin.
+  file(READ "${FOUR_LINES}" four_lines)
+  file(WRITE "${WORK_DIR}/src/four_lines.txt" "${four_lines}")
+  file(WRITE "${WORK_DIR}/src/negative.txt"
+    "Add(10, 5) = -15\nSubtract(10, 5) = -5\nMultiply(10, 5) = -50\nDivide(10, 5) = -2\n")
+  set(project "set(CMAKE_LIBRARY_OUTPUT_DIRECTORY \"\${CMAKE_BINARY_DIR}/lib\")
+velk_add_plugin(first \"${FIXTURES}/defines_all_four.c\")
+velk_add_plugin(second \"${sources}/negative.c\")
+velk_add_plugin_test(first EXPECT four_lines.txt)
+velk_add_plugin_test(second EXPECT negative.txt)
+")
+  set(expect "")
+  set(also "Test #1: first [.]+ *Passed .*Test #2: second [.]+ *Passed")
+elseif(CASE STREQUAL "debug_info" OR CASE STREQUAL "debug_info_gnu_warning")
   set(project "velk_add_plugin(plugin \"${FIXTURES}/defines_all_four.c\")
 velk_add_plugin_test(plugin)
 ")
@@ -94,7 +112,7 @@ velk_add_plugin(plugin \"${FIXTURES}/defines_all_four.c\")
 velk_add_plugin_test(plugin)
 ")
   set(expect "")
-  set(also "velk-plugin-check --help --version --which [^ ]*/libvelk\\.so: 0 Usage: velk-plugin-check ")
+  set(also "velk-plugin-check --help --version --which [^ ]*/libvelk\\.so Usage: velk-plugin-check ")
 else()
   message(FATAL_ERROR "no case ${CASE}")
 endif()
@@ -109,12 +127,16 @@ if(GENERATOR)
   set(generator -G "${GENERATOR}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}/build")
+set(flags "")
+if(CASE STREQUAL "debug_info_gnu_warning")
+  set(flags -DCMAKE_C_FLAGS=-Wno-gnu-zero-variadic-macro-arguments)
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" ${generator} -S "${WORK_DIR}/src" -B "${WORK_DIR}/build"
     "-DCMAKE_PREFIX_PATH=${PREFIX}" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "-DCMAKE_C_COMPILER=${C_COMPILER}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" ${flags}
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-if(CASE STREQUAL "debug_info")
+if(CASE MATCHES "^debug_info")
   # The checker's whole verdict on it: nothing, no note that the
   # signatures went unchecked.
   execute_process(COMMAND "${PREFIX}/bin/velk-plugin-check" "${WORK_DIR}/build/plugin/libvelk.so"

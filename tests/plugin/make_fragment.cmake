@@ -11,6 +11,9 @@ cmake_policy(VERSION 3.25)
 #
 # cpp: C++ alone, with no flags of one's own: built by $(CXX), linked as
 #   C++, with debug information for the checker;
+# cpp_std: C++ that uses the standard library (std::vector), whose
+#   template instances the export map keeps inside: the four exported and
+#   nothing else;
 # mixed: C and C++ together, and a header, which is only a prerequisite;
 # cpp_overload: a C++ definition of another signature, refused
 #   (-Werror=missing-declarations, clang++'s -Werror=missing-prototypes)
@@ -34,6 +37,8 @@ if(CASE STREQUAL "cpp")
   set(sources "${FIXTURES}/defines_all_four_std.cpp")
   # velk-cli's lines, from the plugin first on the path.
   set(expect_make_check "Add\\(10, 5\\) = 15\nSubtract\\(10, 5\\) = 5\nMultiply\\(10, 5\\) = 50\nDivide\\(10, 5\\) = 2\n")
+elseif(CASE STREQUAL "cpp_std")
+  set(sources "${FIXTURES}/make/uses_std.cpp")
 elseif(CASE STREQUAL "mixed")
   set(sources "${FIXTURES}/kit/add.c" "${FIXTURES}/make/three.cpp" "${FIXTURES}/make/three.h")
 elseif(CASE STREQUAL "cpp_overload")
@@ -60,7 +65,7 @@ elseif(CASE STREQUAL "colon_folder")
 elseif(CASE STREQUAL "check_flags")
   set(sources "${FIXTURES}/defines_all_four.c")
   list(APPEND make_vars VELK_PLUGIN_CHECK_FLAGS=--version)
-  set(expect_make_check "velk-plugin-check --version --which libvelk.so\nvelk-plugin-check [0-9]")
+  set(expect_make_check "velk-plugin-check --version --which [^\n]*/libvelk[.]so\nvelk-plugin-check [0-9]")
 else()
   message(FATAL_ERROR "no case ${CASE}")
 endif()

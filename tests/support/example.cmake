@@ -14,8 +14,8 @@ cmake_policy(VERSION 3.25)
 #   which checks it with velk-plugin-check and runs velk-cli.
 #
 # Then velk-plugin-check must find nothing at all in the file, and the
-# checks of velk_add_plugin_test (TEST_SCRIPT) must pass, with the lines of
-# EXPECT. velk-plugin.pc's version must be VERSION, the build's. rustc and
+# kit's verdict (the tree's velk-plugin-verdict) must pass it, with the
+# lines of EXPECT. velk-plugin.pc's version must be VERSION, the build's. rustc and
 # Cargo need /proc (rustc panics: "no /proc/self/exe available"): without
 # it, those examples are skipped, with the reason.
 if(NOT DEFINED KIND)
@@ -78,7 +78,6 @@ endif()
 if(KIND STREQUAL "make")
   execute_process(COMMAND ${make} check COMMAND_ERROR_IS_FATAL ANY)
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DCLI=${PREFIX}/bin/velk-cli" "-DPLUGIN=${plugin}"
-    "-DCHECK=${PREFIX}/bin/velk-plugin-check" "-DEXPECT=${EXPECT}" "-DTRACE_DIR=${WORK_DIR}/trace"
-    -P "${TEST_SCRIPT}"
+execute_process(COMMAND sh "${PREFIX}/share/velk/velk-plugin-verdict" --cli "${PREFIX}/bin/velk-cli"
+    --check "${PREFIX}/bin/velk-plugin-check" --expect "${EXPECT}" "${plugin}"
   COMMAND_ERROR_IS_FATAL ANY)
