@@ -35,6 +35,36 @@ constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 constexpr const char *kCopyClosed = "copy of standard output closed by the library";
 constexpr const char *kCopyReplaced = "copy of standard output replaced by the library";
 
+// cli's first line, Add's, as the four lines' home has it.
+constexpr std::string_view kAddLine = test::kFourLines.substr(0, test::kFourLines.find('\n') + 1);
+// The four lines, each with its newline.
+std::vector<std::string_view> each_of_the_four_lines() {
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = test::kFourLines; !rest.empty();) {
+    const std::size_t end = rest.find('\n') + 1;
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return lines;
+}
+// with_lines({a, b, c}): a, cli's first line, b, its second line, c, and
+// the rest of its lines.
+std::string with_lines(std::initializer_list<std::string_view> texts) {
+  const std::vector<std::string_view> lines = each_of_the_four_lines();
+  std::string out;
+  std::size_t line = 0;
+  for (const std::string_view text : texts) {
+    out += text;
+    if (line < lines.size()) {
+      out += lines[line++];
+    }
+  }
+  while (line < lines.size()) {
+    out += lines[line++];
+  }
+  return out;
+}
+
 std::string fixture_dir(std::string_view name) {
   return std::string(build::kFixtures) + "/" + std::string(name);
 }
@@ -96,7 +126,7 @@ constexpr const char *kFreopenNeedsProc = "the C library's freopen(NULL, ...) op
 struct Results {
   const char *name;
   std::string dir;
-  std::string_view lines;
+  std::string lines;
   Sink sink = Sink::File;
 };
 
@@ -112,24 +142,21 @@ TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, FourResults,
-    ::testing::Values(Results{"AllFour", fixture_dir("all_four"), test::kFourLines},
-                      Results{"DefaultLibrary", std::string(build::kDefaultLibraryDir), test::kFourLines},
-                      Results{"WideAndNegative", fixture_dir("wide_negative"),
-                              "Add(10, 5) = -9223372036854775808\n"
-                              "Subtract(10, 5) = 9223372036854775807\n"
-                              "Multiply(10, 5) = -5000000000\n"
-                              "Divide(10, 5) = 4294967296\n"},
-                      // A library's own stdio text stands just before the line of its call.
-                      Results{"LibraryTextInPlace", fixture_dir("prints"),
-                              "Add(10, 5) = 15\n"
-                              "[sub]Subtract(10, 5) = 5\n"
-                              "Multiply(10, 5) = 50\n"
-                              "[div]\nDivide(10, 5) = 2\n",
-                              Sink::Pipe},
-                      // Streams of the library's own that fail are not standard output.
-                      Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), test::kFourLines},
-                      // Opened with local scope, the library's names stay its own.
-                      Results{"LocalScope", fixture_dir("local_scope"), test::kFourLines}),
+    ::testing::Values(
+        Results{"AllFour", fixture_dir("all_four"), std::string(test::kFourLines)},
+        Results{"DefaultLibrary", std::string(build::kDefaultLibraryDir), std::string(test::kFourLines)},
+        Results{"WideAndNegative", fixture_dir("wide_negative"),
+                "Add(10, 5) = -9223372036854775808\n"
+                "Subtract(10, 5) = 9223372036854775807\n"
+                "Multiply(10, 5) = -5000000000\n"
+                "Divide(10, 5) = 4294967296\n"},
+        // A library's own stdio text stands just before the line of its call.
+        Results{"LibraryTextInPlace", fixture_dir("prints"), with_lines({"", "[sub]", "", "[div]\n"}),
+                Sink::Pipe},
+        // Streams of the library's own that fail are not standard output.
+        Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), std::string(test::kFourLines)},
+        // Opened with local scope, the library's names stay its own.
+        Results{"LocalScope", fixture_dir("local_scope"), std::string(test::kFourLines)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The library's stdout is the C library's own, on descriptor 1, whatever
@@ -190,25 +217,6 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   }
 }
 
-std::string with_lines(std::initializer_list<std::string_view> texts) {
-  static constexpr std::string_view kLines[] = {"Add(10, 5) = 15\n", "Subtract(10, 5) = 5\n",
-                                                "Multiply(10, 5) = 50\n", "Divide(10, 5) = 2\n"};
-  std::string out;
-  std::size_t line = 0;
-  for (const std::string_view text : texts) {
-    out += text;
-    if (line < std::size(kLines)) {
-      out += kLines[line++];
-    }
-  }
-  while (line < std::size(kLines)) {
-    out += kLines[line++];
-  }
-  return out;
-}
-
-// with_lines({a, b, c}): a, cli's first line, b, its second line, c, and
-// the rest of its lines.
 INSTANTIATE_TEST_SUITE_P(
     Behaviours, LibraryStdout,
     ::testing::Values(
@@ -223,9 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Via::Cli, nullptr, kFreopenNeedsProc},
         // The reopening truncates the file; the library writes from its
         // start, cli goes on where it was, and a hole of zeros is between.
-        Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,
-                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16), Via::Cli, nullptr,
-                  kFreopenNeedsProc},
+        Behaviour{
+            "FreopenNullOnAFile", "freopens_null", Sink::File,
+            "[reopened]\n" + std::string(kAddLine.size() - 11, '\0') + with_lines({}).substr(kAddLine.size()),
+            Via::Cli, nullptr, kFreopenNeedsProc},
         // What it prints after closing stdout fails, and is its own business.
         Behaviour{"Fclose", "closes_stdout", Sink::Pipe, with_lines({})},
         Behaviour{"LogOnDescriptor1", "log_on_stdout", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
@@ -238,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Line by line on a terminal: the progress line is out before the call goes on.
         Behaviour{"LineOnATerminalBeforeASlowCall", "progress", Sink::Terminal, with_lines({"[working]\n"})},
         Behaviour{"HeldOnAFile", "progress", Sink::File,
-                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(16)},
+                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(kAddLine.size())},
         // Its exit handler's and its destructor's text, flushed by cli at
         // exit and checked there.
         Behaviour{"TextAtExit", "prints_at_exit", Sink::Pipe, with_lines({}) + text_at_exit()}),
@@ -320,8 +329,9 @@ TEST_P(CrashingCall, KeepsWhatWasWrittenBeforeIt) {
   EXPECT_TRUE(ended_as(o, killed(SIGILL)));
 }
 
-constexpr std::string_view kTwoLines = "Add(10, 5) = 15\nSubtract(10, 5) = 5\n";
-constexpr std::string_view kTextAndALine = "[add]Add(10, 5) = 15\n";
+constexpr std::string_view kTwoLines =
+    test::kFourLines.substr(0, test::kFourLines.find('\n', kAddLine.size()) + 1);
+const std::string kTextAndALine = "[add]" + std::string(kAddLine);
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CrashingCall,
@@ -467,7 +477,7 @@ constexpr rlim_t kFileSizeLimit = 30;
 std::string what_fits() { return std::string(test::kFourLines.substr(0, kFileSizeLimit)); }
 // 18 bytes: the first line and two bytes of the text the library printed.
 constexpr rlim_t kFlushLimit = 18;
-std::string line_and_two_bytes() { return "Add(10, 5) = 15\n[s"; }
+std::string line_and_two_bytes() { return std::string(kAddLine) + "[s"; }
 std::string long_failure_line() {
   return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
 }
@@ -475,7 +485,7 @@ std::string long_failure_line() {
 // What prints_much prints in Add, before cli's first line: more than a
 // pipe holds.
 std::string much_text() { return numbered_lines(500); }
-std::string add_line() { return std::string(test::kFourLines.substr(0, 16)); }
+std::string add_line() { return std::string(kAddLine); }
 // 2 KiB: the four lines and the start of the text printed at exit.
 constexpr rlim_t kExitTextLimit = 2048;
 std::string lines_and_text_at_exit_to_limit() {
