@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 // cli's reasons for a copy of its standard output that the library took.
 constexpr const char *kCopyClosed = "copy of standard output closed by the library";
 constexpr const char *kCopyReplaced = "copy of standard output replaced by the library";
+constexpr const char *kCopyMovedBack = "copy of standard output reopened or rewound by the library";
+constexpr const char *kAppendCleared = "standard output no longer appends: its append flag was cleared";
 
 // cli's first line, Add's, as the four lines' home has it.
 constexpr std::string_view kAddLine = test::kFourLines.substr(0, test::kFourLines.find('\n') + 1);
@@ -122,6 +125,7 @@ std::string without_proc(const char *need) {
 }
 constexpr const char *kReopenNeedsProc = "cli opens a non-blocking pipe anew as a blocking one through it";
 constexpr const char *kFreopenNeedsProc = "the C library's freopen(NULL, ...) opens the file anew through it";
+constexpr const char *kReopenedNeedsProc = "the library opens its standard output anew through it";
 
 struct Results {
   const char *name;
@@ -142,21 +146,113 @@ TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, FourResults,
+    ::testing::Values(Results{"WideAndNegative", fixture_dir("wide_negative"),
+                              "Add(10, 5) = -9223372036854775808\n"
+                              "Subtract(10, 5) = 9223372036854775807\n"
+                              "Multiply(10, 5) = -5000000000\n"
+                              "Divide(10, 5) = 4294967296\n"},
+                      // A library's own stdio text stands just before the line of its call.
+                      Results{"LibraryTextInPlace", fixture_dir("prints"),
+                              with_lines({"", "[sub]", "", "[div]\n"}), Sink::Pipe}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Libraries that do nothing wrong, some of them unusual things to their
+// standard output that anyone may do, on each kind of standard output:
+// cli's four lines, status 0 and nothing on standard error, always.
+struct Sound {
+  const char *name;
+  std::string dir;
+  std::vector<std::string> env = {};
+};
+
+void PrintTo(const Sound &s, std::ostream *os) { *os << s.name; }
+
+class SoundLibrary : public ::testing::TestWithParam<std::tuple<Sound, Sink>> {};
+
+TEST_P(SoundLibrary, GetsFourLinesAndNoWord) {
+  const auto &[library, sink] = GetParam();
+  if (const std::string why = test::unavailable(sink); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const test::Outcome o = run_cli(library.dir, {.sink = sink, .env = library.env});
+  EXPECT_EQ(o.out, test::kFourLines);
+  EXPECT_TRUE(ended_as(o, exited(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, SoundLibrary,
+    ::testing::Combine(
+        ::testing::Values(Sound{"AllFour", fixture_dir("all_four")},
+                          Sound{"DefaultLibrary", std::string(build::kDefaultLibraryDir)},
+                          // Opened with local scope, the library's names stay its own.
+                          Sound{"LocalScope", fixture_dir("local_scope")},
+                          // Streams of the library's own that fail are not standard output.
+                          Sound{"LibrarysOwnStreamsFailing", fixture_dir("own_streams")},
+                          Sound{"StdoutReassignedToAFailingStream", fixture_dir("reassigns_stdout")},
+                          // All pipes share one device: the inode tells the library's pipe from cli's.
+                          Sound{"OwnPipeOnDescriptor1ReaderGone", fixture_dir("own_pipe_on_stdout")},
+                          // Flags of the open file description cli's copy shares, which
+                          // anyone holding it may change.
+                          Sound{"LogThroughFdopenAppend", fixture_dir("appends_through_fdopen")},
+                          Sound{"AppendFlagSet", fixture_dir("sets_status_flags"), {"FIXTURE_FLAGS=append"}},
+                          Sound{
+                              "NonBlockingSet", fixture_dir("sets_status_flags"), {"FIXTURE_FLAGS=nonblock"}},
+                          // cli sets close-on-exec on its copy again.
+                          Sound{"CloseOnExecCleared", fixture_dir("clears_close_on_exec")},
+                          // The same open file description put back over the copy.
+                          Sound{"Dup3OverTheCopy", fixture_dir("dup3_over_copy")}),
+        ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal, Sink::FullNonBlockingSocket)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param).name) + "On" +
+             std::string(test::name_of(std::get<1>(info.param)));
+    });
+
+// Standard output opened to append, as a shell's >> opens it, on a file
+// that holds a line already: cli appends its lines after it, whatever
+// others holding the description set, unless appending is turned off,
+// where a line could land over text another holder appended.
+struct Appended {
+  const char *name;
+  const char *fixture;
+  std::vector<std::string> env = {};
+  std::string_view after;  // what follows the line that was there
+  int status;
+  const char *reason;  // null: nothing on standard error
+};
+
+void PrintTo(const Appended &a, std::ostream *os) { *os << a.name; }
+
+class AppendingOutput : public Scratch, public ::testing::WithParamInterface<Appended> {};
+
+TEST_P(AppendingOutput, KeepsWhatWasThere) {
+  const Appended &a = GetParam();
+  const std::string file = dir_ + "/out";
+  constexpr std::string_view kThere = "[there]\n";
+  std::ofstream(file) << kThere;
+  test::Options options{.env = a.env};
+  options.args = {file};
+  const std::vector<std::string> cli = test::command_for(build::kCli);
+  options.args.insert(options.args.end(), cli.begin(), cli.end());
+  const test::Outcome o = test::run(fixture_dir("appends_to_file"), fixture_dir(a.fixture), options);
+  EXPECT_EQ(contents(file), std::string(kThere) + std::string(a.after));
+  const std::string err = a.reason != nullptr ? std::string(kWriteFailed) + a.reason + "\n" : "";
+  EXPECT_TRUE(ended_as(o, exited(a.status), err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AppendingOutput,
     ::testing::Values(
-        Results{"AllFour", fixture_dir("all_four"), std::string(test::kFourLines)},
-        Results{"DefaultLibrary", std::string(build::kDefaultLibraryDir), std::string(test::kFourLines)},
-        Results{"WideAndNegative", fixture_dir("wide_negative"),
-                "Add(10, 5) = -9223372036854775808\n"
-                "Subtract(10, 5) = 9223372036854775807\n"
-                "Multiply(10, 5) = -5000000000\n"
-                "Divide(10, 5) = 4294967296\n"},
-        // A library's own stdio text stands just before the line of its call.
-        Results{"LibraryTextInPlace", fixture_dir("prints"), with_lines({"", "[sub]", "", "[div]\n"}),
-                Sink::Pipe},
-        // Streams of the library's own that fail are not standard output.
-        Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), std::string(test::kFourLines)},
-        // Opened with local scope, the library's names stay its own.
-        Results{"LocalScope", fixture_dir("local_scope"), std::string(test::kFourLines)}),
+        Appended{"AllFour", "all_four", {}, test::kFourLines, 0, nullptr},
+        Appended{"LogThroughFdopenAppend", "appends_through_fdopen", {}, test::kFourLines, 0, nullptr},
+        Appended{
+            "AppendFlagSet", "sets_status_flags", {"FIXTURE_FLAGS=append"}, test::kFourLines, 0, nullptr},
+        // fcntl(1, F_SETFL, O_NONBLOCK) clears O_APPEND.
+        Appended{"NonBlockingSetAlone",
+                 "sets_status_flags",
+                 {"FIXTURE_FLAGS=nonblock"},
+                 kAddLine,
+                 1,
+                 kAppendCleared}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The library's stdout is the C library's own, on descriptor 1, whatever
@@ -773,12 +869,37 @@ INSTANTIATE_TEST_SUITE_P(
                   .error = 0,
                   .log = true,
                   .reason = kCopyReplaced},
+        // On a pipe, a pipe of the library's is on the same device.
+        WriteCase{.name = "CopyReplacedByAPipe",
+                  .fixture = "pipe_over_copy",
+                  .options = {.sink = Sink::Pipe},
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .reason = kCopyReplaced},
         WriteCase{.name = "CopyReplacedByDevNull",
                   .fixture = "null_over_copy",
                   .out = add_line,
                   .end = exited(1),
                   .error = 0,
                   .reason = kCopyReplaced},
+        // The same file opened anew over the copy, its offset at 0: cli's
+        // next line would land over the first.
+        WriteCase{.name = "CopyReopened",
+                  .fixture = "reopens_copy",
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .reason = kCopyMovedBack,
+                  .needs_proc = kReopenedNeedsProc},
+        // A pipe has no offset: nothing can land over anything.
+        WriteCase{.name = "CopyReopenedOnAPipe",
+                  .fixture = "reopens_copy",
+                  .options = {.sink = Sink::Pipe},
+                  .out = four_lines,
+                  .end = exited(0),
+                  .error = 0,
+                  .needs_proc = kReopenedNeedsProc},
         // The error flag of a call silenced on /dev/full cannot be told
         // from lost text, unless the library clears it.
         WriteCase{"SilencedCallLeavesTheErrorFlag", "silences_a_call", {}, add_line, exited(1), EIO},

@@ -23,23 +23,28 @@ namespace {
 
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
-// The reasons for a copy of standard output that is no longer cli's.
+// The reasons for a copy of standard output that is no longer cli's, or
+// that a line of cli's could no longer be trusted to.
 constexpr std::string_view kCopyClosed = "copy of standard output closed by the library";
 constexpr std::string_view kCopyReplaced = "copy of standard output replaced by the library";
+constexpr std::string_view kCopyMovedBack = "copy of standard output reopened or rewound by the library";
+constexpr std::string_view kAppendCleared = "standard output no longer appends: its append flag was cleared";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
 
-// What cli's copy is, taken when it is made: the file, and the flags that
-// a descriptor the library put in its place would most likely not share.
-// Close-on-exec is cli's own choice; the access mode and appending are
-// the file's open description's, which only a holder of it could change.
-constexpr int kKeptStatusFlags = O_ACCMODE | O_APPEND;
+// What cli's copy is, taken when it is made: the file, by device and
+// inode; whether its open file description appended; and where cli's
+// last line ended, for a file with an offset. The status flags are the
+// description's, which anyone holding it may change: only appending is
+// kept, since a line written where appending was cleared can land over
+// another holder's text.
 struct Identity {
   bool taken = false;
   dev_t device = 0;
   ino_t inode = 0;
-  int status_flags = 0;
+  bool appending = false;
+  off_t end_of_last_line = -1;
 };
 Identity kept;
 
@@ -124,11 +129,26 @@ bool is_standard_output(int fd) {
   return ::fstat(fd, &theirs) == 0 && theirs.st_dev == kept.device && theirs.st_ino == kept.inode;
 }
 
-// Why cli's copy of standard output is no longer the file it was made as,
-// or empty while it is: a library that closed it, or put a descriptor of
-// its own in its place (closing every descriptor from 3 up and opening a
-// log, or dup2 over it), must not get cli's lines. The reason of a call
-// that fails otherwise is its own errno's.
+// Whether file is the file cli's copy was made of.
+bool is_kept_file(const struct stat &file) { return file.st_dev == kept.device && file.st_ino == kept.inode; }
+
+// The offset of fd's open file description, or -1 for a file that has
+// none (a pipe, a terminal, a socket: ESPIPE).
+off_t offset_of(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+
+// Why cli's copy of standard output is no longer safe for a line, or
+// empty while it is. A library that closed it, or put a descriptor of its
+// own in its place (closing every descriptor from 3 up and opening a log,
+// or dup2 over it), must not get cli's lines; nor may a copy whose offset
+// is now before the end of cli's last line, which only another open file
+// description of the file (the file opened anew) or a rewind can give,
+// and where the next line would land over text already written. What
+// anyone sharing the description may change is no failure (appending
+// turned on, non-blocking either way: a write that would block waits for
+// room), except appending turned off on a file with an offset. Close-on-
+// exec, cleared, is set again: the copy is cli's own, not for programs
+// the library starts. The reason of a call that fails otherwise is its
+// own errno's.
 std::string_view copy_changed() {
   if (!kept.taken) {
     return {};
@@ -142,9 +162,21 @@ std::string_view copy_changed() {
   if (status_flags < 0 || ::fstat(standard_output, &file) != 0) {
     return reason(errno);
   }
-  if ((descriptor_flags & FD_CLOEXEC) == 0 || (status_flags & kKeptStatusFlags) != kept.status_flags ||
-      file.st_dev != kept.device || file.st_ino != kept.inode) {
+  if (!is_kept_file(file)) {
     return kCopyReplaced;
+  }
+  const bool appends = (status_flags & O_APPEND) != 0;
+  if (const off_t offset = offset_of(standard_output); offset >= 0) {
+    if (kept.appending && !appends) {
+      return kAppendCleared;
+    }
+    if (!appends && offset < kept.end_of_last_line) {
+      return kCopyMovedBack;
+    }
+  }
+  if ((descriptor_flags & FD_CLOEXEC) == 0 &&
+      ::fcntl(standard_output, F_SETFD, descriptor_flags | FD_CLOEXEC) != 0) {
+    return reason(errno);
   }
   return {};
 }
@@ -227,7 +259,7 @@ bool keep_standard_output() {
     return false;
   }
   standard_output = copy;
-  kept = {true, file.st_dev, file.st_ino, status_flags & kKeptStatusFlags};
+  kept = {true, file.st_dev, file.st_ino, (status_flags & O_APPEND) != 0, offset_of(copy)};
   return true;
 }
 
@@ -328,6 +360,9 @@ bool put(std::span<iovec> parts) {
   std::string_view why = flush_library_text(stream) ? copy_changed() : reason(errno);
   if (why.empty() && !write_whole(standard_output, parts)) {
     why = reason(errno);
+  }
+  if (why.empty() && kept.taken) {
+    kept.end_of_last_line = offset_of(standard_output);
   }
   ::funlockfile(stream);
   if (why.empty()) {

@@ -18,8 +18,8 @@ namespace output {
 // - a write past the file size limit fails rather than raising SIGXFSZ;
 // - cli takes a private copy of descriptor 1 for its own lines, so that
 //   what the library does to its stdout or to descriptor 1 is its own,
-//   and notes what file it is, so that a descriptor of the library's put
-//   in its place never gets a line of cli's;
+//   and notes what open file description it is, so that a descriptor of
+//   the library's put in its place never gets a line of cli's;
 // - a non-blocking pipe on descriptor 1 is opened anew there, blocking, so
 //   that the C library waits for room rather than drop the library's text;
 // - what the library prints at exit, after its destructors have run, is
