@@ -37,6 +37,7 @@ constexpr const char *kCopyClosed = "copy of standard output closed by the libra
 constexpr const char *kCopyReplaced = "copy of standard output replaced by the library";
 constexpr const char *kCopyMovedBack = "copy of standard output reopened or rewound by the library";
 constexpr const char *kAppendCleared = "standard output no longer appends: its append flag was cleared";
+constexpr const char *kLockHeld = "stdout locked by another thread, which does not let go";
 
 // cli's first line, Add's, as the four lines' home has it.
 constexpr std::string_view kAddLine = test::kFourLines.substr(0, test::kFourLines.find('\n') + 1);
@@ -200,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                           // cli sets close-on-exec on its copy again.
                           Sound{"CloseOnExecCleared", fixture_dir("clears_close_on_exec")},
                           // The same open file description put back over the copy.
-                          Sound{"Dup3OverTheCopy", fixture_dir("dup3_over_copy")}),
+                          Sound{"Dup3OverTheCopy", fixture_dir("dup3_over_copy")},
+                          // A bounded wait, then the flush the C library's own exit does.
+                          Sound{"ThreadHoldsTheLockAtExit", fixture_dir("holds_lock_at_exit")}),
         ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal, Sink::FullNonBlockingSocket)),
     [](const auto &info) {
       return std::string(std::get<0>(info.param).name) + "On" +
@@ -937,6 +940,25 @@ INSTANTIATE_TEST_SUITE_P(
                   .error = ENOSPC,
                   .translated = true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A library that keeps stdout's lock for good: no hang.
+class RunCutShort : public WriteCases {};
+
+TEST_P(RunCutShort, IsNoSuccessAndNoHang) { Check(); }
+
+std::string three_lines() {
+  return std::string(
+      test::kFourLines.substr(0, test::kFourLines.rfind('\n', test::kFourLines.size() - 2) + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunCutShort,
+                         ::testing::Values(WriteCase{.name = "ThreadEndedOwningTheLock",
+                                                     .fixture = "ends_owning_lock",
+                                                     .out = three_lines,
+                                                     .end = exited(1),
+                                                     .error = 0,
+                                                     .reason = kLockHeld}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A root without /dev/null: a closed standard descriptor cannot be filled,
 // so cli does not open the library, says what failed on a standard stream

@@ -29,6 +29,7 @@ constexpr std::string_view kCopyClosed = "copy of standard output closed by the 
 constexpr std::string_view kCopyReplaced = "copy of standard output replaced by the library";
 constexpr std::string_view kCopyMovedBack = "copy of standard output reopened or rewound by the library";
 constexpr std::string_view kAppendCleared = "standard output no longer appends: its append flag was cleared";
+constexpr std::string_view kLockHeld = "stdout locked by another thread, which does not let go";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
@@ -51,6 +52,14 @@ Identity kept;
 // Whether the text the library prints at exit is to be checked: from the
 // copy's making until a failure has been reported.
 bool watching_exit = false;
+
+// How long cli waits for stdout's lock before it gives up: a thread that
+// ended while it held the lock, or that never lets go, would otherwise
+// hang it. Only the time in which standard output would take bytes
+// counts, so that a thread whose write through stdout waits for room, as
+// cli's own would, is waited for however long that takes.
+constexpr int kLockWaitMs = CLI_LOCK_WAIT_SECONDS * 1000;
+constexpr int kLockRetryMs = 1;
 
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
@@ -181,21 +190,42 @@ std::string_view copy_changed() {
   return {};
 }
 
+// Takes stdout's lock, as the C library's own stdio calls do, waiting for
+// it at most kLockWaitMs of time in which standard output takes bytes.
+// False when it was not had.
+bool lock_library_stdout(FILE *stream) {
+  int waited_ms = 0;
+  while (::ftrylockfile(stream) != 0) {
+    if (waited_ms >= kLockWaitMs) {
+      return false;
+    }
+    // Ready, or an error that cli's own write would meet at once.
+    pollfd output{standard_output, POLLOUT, 0};
+    const bool takes_bytes = ::poll(&output, 1, 0) != 0;
+    static_cast<void>(::poll(nullptr, 0, kLockRetryMs));
+    if (takes_bytes) {
+      waited_ms += kLockRetryMs;
+    }
+  }
+  return true;
+}
+
 // Brings out what the library has printed through the C library's stdout.
 // False, with errno, when some of its text did not reach cli's standard
 // output: the flush failed, or an earlier write of the C library's for it
 // did, which the stream's error flag keeps (its errno is gone by then, so
 // EIO stands for it). A stdout that the library closed, or pointed at
-// another file, is its own business.
+// another file, is its own business. The caller holds the stream's lock,
+// or at exit has given up waiting for it.
 bool flush_library_text(FILE *stream) {
   const int fd = ::fileno(stream);
   if (fd < 0) {
     return true;
   }
   errno = 0;
-  const bool flushed = std::fflush(stream) == 0;
+  const bool flushed = ::fflush_unlocked(stream) == 0;
   const int error = errno;
-  if ((flushed && std::ferror(stream) == 0) || !is_standard_output(fd)) {
+  if ((flushed && ::ferror_unlocked(stream) == 0) || !is_standard_output(fd)) {
     return true;
   }
   errno = flushed || error == 0 ? EIO : error;
@@ -297,24 +327,30 @@ void make_library_stdout_blocking() {
 // __libc_start_main), this one is registered before it, and handlers run
 // in the reverse order of their registering. An on_exit handler belongs
 // to no object, so the pass over cli's own destructors, which runs the
-// atexit handlers registered by cli's code, leaves it alone. A failure
-// ends the process with the status it was ending with, or 1 for 0, after
+// atexit handlers registered by cli's code, leaves it alone.
+//
+// The C library's last flush takes no lock, so neither does this one
+// when a thread of the library's still holds stdout's lock after the
+// bounded wait: it flushes as that last flush would have. A failure ends
+// the process with the status it was ending with, or 1 for 0, after
 // flushing the library's other streams, as the C library's last flush
-// would have done.
+// would have done (fcloseall is that flush, and takes no lock either).
 void check_text_at_exit(int status, void * /*unused*/) {
   if (!watching_exit) {
     return;
   }
   FILE *const stream = stdout;
-  ::flockfile(stream);
+  const bool locked = lock_library_stdout(stream);
   const bool flushed = flush_library_text(stream);
   const int error = errno;
-  ::funlockfile(stream);
+  if (locked) {
+    ::funlockfile(stream);
+  }
   if (flushed) {
     return;
   }
   report_write_failure(reason(error));
-  static_cast<void>(std::fflush(nullptr));
+  static_cast<void>(::fcloseall());
   ::_exit(status != 0 ? status : 1);
 }
 
@@ -355,7 +391,10 @@ bool put(std::span<iovec> parts) {
   // library's threads from writing through stdout between the two: each
   // of cli's lines lands between two of their writes, never inside one.
   FILE *const stream = stdout;
-  ::flockfile(stream);
+  if (!lock_library_stdout(stream)) {
+    report_write_failure(kLockHeld);
+    return false;
+  }
   // The library's text first: it was printed before this line.
   std::string_view why = flush_library_text(stream) ? copy_changed() : reason(errno);
   if (why.empty() && !write_whole(standard_output, parts)) {

@@ -39,7 +39,8 @@ inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s
 // inside the line. If either fails (text of the library's that the C
 // library could not write to that same standard output counts as a
 // failure, and so does a copy of standard output that the library closed
-// or replaced), standard error gets "无法写入标准输出: <reason>", the C
+// or replaced, and a lock that another thread holds past a bounded
+// wait), standard error gets "无法写入标准输出: <reason>", the C
 // library's untranslated text for the error or cli's own words for the
 // copy, and false says to write nothing more, so that no byte comes out
 // behind a gap. Whether that line gets out is not looked at: there is
