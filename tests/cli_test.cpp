@@ -556,8 +556,10 @@ struct WriteCase {
   std::string (*out)();  // what standard output receives
   test::End end;
   int error;  // the errno whose text cli gives on standard error; 0: none
-  // The fixture opens FIXTURE_LOG when loaded; nothing may land there.
-  bool log = false;
+  // The fixture writes the file FIXTURE_LOG names; null: no such file.
+  // What it holds at the end: for a fixture that opens it when loaded and
+  // writes nothing, nothing of cli's may land there.
+  const char *log = nullptr;
   // The fixture sets its locale from the environment, which chooses the
   // test's catalog translating the C library's text for ENOSPC.
   bool translated = false;
@@ -639,7 +641,7 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
     }
     test::Options options = w.options;
     const std::string log = dir_ + "/log";
-    if (w.log) {
+    if (w.log != nullptr) {
       options.env.push_back("FIXTURE_LOG=" + log);
     }
     if (w.translated) {
@@ -654,9 +656,9 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
                                 ? ""
                                 : std::string(kWriteFailed) + why + "\n";
     EXPECT_TRUE(ended_as(o, w.end, err));
-    if (w.log) {
+    if (w.log != nullptr) {
       ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
-      EXPECT_EQ(contents(log), "");
+      EXPECT_EQ(contents(log), w.log);
     }
     // Waiting for room is a wait, not a loop: the rows that pause 300 ms
     // before reading take a small part of that in CPU time.
@@ -683,15 +685,15 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EBADF,
-                  true},
+                  ""},
         WriteCase{"ClosedStandardErrorWhileLibraryOpensAFile",
                   "opens_log",
                   {.sink = Sink::DevFull, .err_sink = Sink::Closed},
                   nothing,
                   exited(1),
                   ENOSPC,
-                  true},
-        WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, true},
+                  ""},
+        WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, ""},
         // Both filled, each in its place: the library is opened.
         WriteCase{"ClosedStandardInputAndOutput",
                   "opens_log",
@@ -699,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EBADF,
-                  true},
+                  ""},
         WriteCase{"ReaderGoneSigpipeIgnored",
                   "crash_third",
                   {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
@@ -853,7 +855,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the socket takes bytes again, and its text at exit is dropped.
         WriteCase{"TextAtExitOnAFullNonBlockingSocket",
                   "prints_at_exit",
-                  {.sink = Sink::FullNonBlockingSocket, .env = {"FIXTURE_EXIT=1"}},
+                  {.sink = Sink::FullNonBlockingSocket, .env = {"FIXTURE_EXIT=0"}},
                   nothing,
                   exited(1),
                   EAGAIN},
@@ -870,7 +872,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .out = add_line,
                   .end = exited(1),
                   .error = 0,
-                  .log = true,
+                  .log = "",
                   .reason = kCopyReplaced},
         // On a pipe, a pipe of the library's is on the same device.
         WriteCase{.name = "CopyReplacedByAPipe",
@@ -941,7 +943,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .translated = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A library that keeps stdout's lock for good: no hang.
+// A library that ends the run before cli's last line, or keeps stdout's
+// lock for good: no hang, and no status 0 for a run whose lines did not
+// all get out; a status of the library's own that is not 0 to the parent
+// stays.
 class RunCutShort : public WriteCases {};
 
 TEST_P(RunCutShort, IsNoSuccessAndNoHang) { Check(); }
@@ -950,15 +955,68 @@ std::string three_lines() {
   return std::string(
       test::kFourLines.substr(0, test::kFourLines.rfind('\n', test::kFourLines.size() - 2) + 1));
 }
+std::string text_at_exit_to_limit() { return text_at_exit().substr(0, kExitTextLimit); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunCutShort,
-                         ::testing::Values(WriteCase{.name = "ThreadEndedOwningTheLock",
-                                                     .fixture = "ends_owning_lock",
-                                                     .out = three_lines,
-                                                     .end = exited(1),
-                                                     .error = 0,
-                                                     .reason = kLockHeld}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCutShort,
+    ::testing::Values(WriteCase{.name = "EndedInItsConstructor",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=constructor"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run while it was being opened"},
+                      WriteCase{.name = "EndedInAdd",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Add before its line"},
+                      // exit(256): the parent sees the low byte, 0.
+                      WriteCase{.name = "EndedInAddWithStatus256",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add", "FIXTURE_STATUS=256"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Add before its line"},
+                      WriteCase{.name = "EndedInDivide",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Divide"}},
+                                .out = three_lines,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Divide before its line"},
+                      WriteCase{.name = "EndedByAThread",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=thread"}},
+                                .out = add_line,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Subtract before its line"},
+                      WriteCase{.name = "EndedWithAStatusOfItsOwn",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add", "FIXTURE_STATUS=3"}},
+                                .out = nothing,
+                                .end = exited(3),
+                                .error = 0},
+                      // Text lost at exit, with exit(256): status 1, and the library's
+                      // own log, left in its buffer, still written.
+                      WriteCase{.name = "TextLostAtExitWithStatus256",
+                                .fixture = "prints_at_exit",
+                                .options = {.env = {"FIXTURE_EXIT=256"}, .file_size_limit = kExitTextLimit},
+                                .out = text_at_exit_to_limit,
+                                .end = exited(1),
+                                .error = EFBIG,
+                                .log = "[log]\n"},
+                      WriteCase{.name = "ThreadEndedOwningTheLock",
+                                .fixture = "ends_owning_lock",
+                                .out = three_lines,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = kLockHeld}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A root without /dev/null: a closed standard descriptor cannot be filled,
 // so cli does not open the library, says what failed on a standard stream

@@ -89,6 +89,7 @@ int main() {
   if (lib == nullptr) {
     return fail(kOpenFailed, ::dlerror());
   }
+  output::reached(output::Stage::Resolving);
 
   // All four are resolved before the first call. Success is told by
   // dlerror, as the loader reports a failed lookup there; one clearing call
@@ -107,6 +108,7 @@ int main() {
   }
 
   // A line that cannot be written ends the run before the next call.
+  output::reached(output::Stage::Calling);
   for (std::size_t i = 0; i < std::size(kOperations); ++i) {
     const std::int64_t result = ops[i](kA, kB);
     if (!print_result(kOperations[i], result)) {

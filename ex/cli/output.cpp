@@ -11,6 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <velk/plugin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -30,6 +35,9 @@ constexpr std::string_view kCopyReplaced = "copy of standard output replaced by 
 constexpr std::string_view kCopyMovedBack = "copy of standard output reopened or rewound by the library";
 constexpr std::string_view kAppendCleared = "standard output no longer appends: its append flag was cleared";
 constexpr std::string_view kLockHeld = "stdout locked by another thread, which does not let go";
+// The reason for a run that the library ended before cli's last line,
+// with a status that would have read as success.
+constexpr std::string_view kEndedEarly = "the library ended the run ";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
@@ -52,6 +60,19 @@ Identity kept;
 // Whether the text the library prints at exit is to be checked: from the
 // copy's making until a failure has been reported.
 bool watching_exit = false;
+
+// How far the run has got, for the line at exit when the library ends it
+// early: a stage, and the lines put out so far. A thread of the library's
+// may end the process, so they are read by whichever thread runs the exit
+// handlers.
+std::atomic<Stage> stage{Stage::Opening};
+std::atomic<std::size_t> lines_out{0};
+
+// The functions whose lines make a whole run, in their order: the kit's
+// list, which only a macro can turn into names.
+#define CLI_FUNCTION_NAME(name) #name,
+constexpr std::string_view kFunctions[] = {VELK_PLUGIN_ENTRY_POINTS(CLI_FUNCTION_NAME)};
+#undef CLI_FUNCTION_NAME
 
 // How long cli waits for stdout's lock before it gives up: a thread that
 // ended while it held the lock, or that never lets go, would otherwise
@@ -121,10 +142,16 @@ std::string_view reason(int error) {
 }
 
 // Once a failure is reported, the run ends, and nothing more is checked.
-void report_write_failure(std::string_view why) {
+// The reason is why, then the pieces of more.
+void report_write_failure(std::string_view why, std::span<const std::string_view> more = {}) {
   watching_exit = false;
-  iovec line[] = {piece(kWriteFailed), piece(why), piece("\n")};
-  static_cast<void>(write_whole(STDERR_FILENO, line));
+  iovec line[6] = {piece(kWriteFailed), piece(why)};
+  std::size_t used = 2;
+  for (const std::string_view text : more.first(std::min(more.size(), std::size(line) - used - 1))) {
+    line[used++] = piece(text);
+  }
+  line[used++] = piece("\n");
+  static_cast<void>(write_whole(STDERR_FILENO, std::span(line, used)));
 }
 
 // Whether fd is the file that cli's lines go to: a library that points its
@@ -318,6 +345,21 @@ void make_library_stdout_blocking() {
   static_cast<void>(::close(again));
 }
 
+// Where a run that ended before cli's last line ended, in pieces after
+// kEndedEarly: "in Add before its line", say.
+using Where = std::array<std::string_view, 3>;
+Where where_the_run_ended() {
+  switch (stage.load()) {
+    case Stage::Opening:
+      return {"while it was being opened"};
+    case Stage::Resolving:
+      return {"while its functions were looked up"};
+    case Stage::Calling:
+      break;
+  }
+  return {"in ", kFunctions[std::min(lines_out.load(), std::size(kFunctions) - 1)], " before its line"};
+}
+
 // What the library prints after cli's last line, in its destructors and
 // exit handlers, is flushed by the C library after every exit handler has
 // run, and nobody would look at the outcome. So this handler brings it out
@@ -331,10 +373,13 @@ void make_library_stdout_blocking() {
 //
 // The C library's last flush takes no lock, so neither does this one
 // when a thread of the library's still holds stdout's lock after the
-// bounded wait: it flushes as that last flush would have. A failure ends
-// the process with the status it was ending with, or 1 for 0, after
-// flushing the library's other streams, as the C library's last flush
-// would have done (fcloseall is that flush, and takes no lock either).
+// bounded wait: it flushes as that last flush would have. A run that the
+// library ended before cli's last line, with a status the parent would
+// read as success (its low byte 0, as for exit(256)), is a failure too.
+// A failure ends the process with the status it was ending with, or 1
+// where that reads as 0, after flushing the library's other streams, as
+// the C library's last flush would have done (fcloseall is that flush,
+// and takes no lock either).
 void check_text_at_exit(int status, void * /*unused*/) {
   if (!watching_exit) {
     return;
@@ -346,12 +391,17 @@ void check_text_at_exit(int status, void * /*unused*/) {
   if (locked) {
     ::funlockfile(stream);
   }
-  if (flushed) {
+  constexpr int kStatusSeen = 0377;
+  const bool whole = stage.load() == Stage::Calling && lines_out.load() >= std::size(kFunctions);
+  if (!flushed) {
+    report_write_failure(reason(error));
+  } else if (!whole && (status & kStatusSeen) == 0) {
+    report_write_failure(kEndedEarly, where_the_run_ended());
+  } else {
     return;
   }
-  report_write_failure(reason(error));
   static_cast<void>(::fcloseall());
-  ::_exit(status != 0 ? status : 1);
+  ::_exit((status & kStatusSeen) != 0 ? status : 1);
 }
 
 // Whether check_text_at_exit is registered: it can only fail for lack of
@@ -386,6 +436,8 @@ bool prepare() {
   return true;
 }
 
+void reached(Stage next) { stage.store(next); }
+
 bool put(std::span<iovec> parts) {
   // stdout's lock, held across the flush and the line's write, keeps the
   // library's threads from writing through stdout between the two: each
@@ -402,6 +454,11 @@ bool put(std::span<iovec> parts) {
   }
   if (why.empty() && kept.taken) {
     kept.end_of_last_line = offset_of(standard_output);
+  }
+  // Counted under the lock, so that a thread ending the run in the
+  // meantime sees the line as out or not out, never half.
+  if (why.empty()) {
+    lines_out.fetch_add(1);
   }
   ::funlockfile(stream);
   if (why.empty()) {

@@ -23,12 +23,19 @@ namespace output {
 // - a non-blocking pipe on descriptor 1 is opened anew there, blocking, so
 //   that the C library waits for room rather than drop the library's text;
 // - what the library prints at exit, after its destructors have run, is
-//   checked as its text before each line is (a handler registered before
-//   the program starts does that, last of all).
+//   checked as its text before each line is, and a run that the library
+//   ended before cli's last line is no success (a handler registered
+//   before the program starts does that, last of all).
 // The C library's stdout itself is left as it is.
 // False, with a line saying what failed on whichever standard stream is
 // open, if a closed descriptor cannot be filled or the copy not taken.
 bool prepare();
+
+// Where the run is, for the line that tells, at exit, where the library
+// ended a run before cli's last line: opening the library (prepare starts
+// there), looking its functions up, or calling them, one line each.
+enum class Stage { Opening, Resolving, Calling };
+void reached(Stage next);
 
 // A piece of a line, for writev, which only reads through it.
 inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s.size()}; }
