@@ -154,6 +154,10 @@ void report_write_failure(std::string_view why, std::span<const std::string_view
   static_cast<void>(write_whole(STDERR_FILENO, std::span(line, used)));
 }
 
+// Whether file is the file cli's copy was made of: its device and its
+// inode (every pipe is on one device).
+bool is_kept_file(const struct stat &file) { return file.st_dev == kept.device && file.st_ino == kept.inode; }
+
 // Whether fd is the file that cli's lines go to: a library that points its
 // stdout or descriptor 1 at a file of its own writes there at its own risk.
 // Before the copy is taken, standard output is descriptor 1 itself.
@@ -162,11 +166,8 @@ bool is_standard_output(int fd) {
   if (!kept.taken) {
     return fd == STDOUT_FILENO;
   }
-  return ::fstat(fd, &theirs) == 0 && theirs.st_dev == kept.device && theirs.st_ino == kept.inode;
+  return ::fstat(fd, &theirs) == 0 && is_kept_file(theirs);
 }
-
-// Whether file is the file cli's copy was made of.
-bool is_kept_file(const struct stat &file) { return file.st_dev == kept.device && file.st_ino == kept.inode; }
 
 // The offset of fd's open file description, or -1 for a file that has
 // none (a pipe, a terminal, a socket: ESPIPE).
