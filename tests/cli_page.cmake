@@ -7,7 +7,17 @@ cmake_policy(VERSION 3.25)
 # BUILD_DIR, into a throwaway root in WORK_DIR, puts it. CLI runs (through
 # EMULATOR, when set) against the fixture libraries under FIXTURES and
 # against a libvelk.so made empty in WORK_DIR, and through
-# WITHOUT_DEV_NULL.
+# WITHOUT_DEV_NULL. And the page reads through in max_lines lines at 80
+# columns, as man(1) renders it for a terminal that wide.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env GROFF_NO_SGR=1
+    "${GROFF}" -k -Kutf8 -mandoc -Tutf8 -P-cbou -rLL=78n "${PAGE}"
+  OUTPUT_VARIABLE at_80_columns COMMAND_ERROR_IS_FATAL ANY)
+set(max_lines 200)
+string(REGEX MATCHALL "\n" lines "${at_80_columns}")
+list(LENGTH lines line_count)
+if(line_count GREATER max_lines)
+  message(FATAL_ERROR "${PAGE}: ${line_count} lines at 80 columns, more than ${max_lines}")
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env GROFF_NO_SGR=1
     "${GROFF}" -k -Kutf8 -mandoc -Tutf8 -P-cbou -rLL=5000n "${PAGE}"
   OUTPUT_VARIABLE rendered COMMAND_ERROR_IS_FATAL ANY)

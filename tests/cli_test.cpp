@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,39 @@ constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 // cli's reasons for a copy of its standard output that the library took.
 constexpr const char *kCopyClosed = "copy of standard output closed by the library";
 constexpr const char *kCopyReplaced = "copy of standard output replaced by the library";
+constexpr const char *kCopyMovedBack = "copy of standard output reopened or rewound by the library";
+constexpr const char *kAppendCleared = "standard output no longer appends: its append flag was cleared";
+constexpr const char *kLockHeld = "stdout locked by another thread, which does not let go";
+
+// cli's first line, Add's, as the four lines' home has it.
+constexpr std::string_view kAddLine = test::kFourLines.substr(0, test::kFourLines.find('\n') + 1);
+// The four lines, each with its newline.
+std::vector<std::string_view> each_of_the_four_lines() {
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = test::kFourLines; !rest.empty();) {
+    const std::size_t end = rest.find('\n') + 1;
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return lines;
+}
+// with_lines({a, b, c}): a, cli's first line, b, its second line, c, and
+// the rest of its lines.
+std::string with_lines(std::initializer_list<std::string_view> texts) {
+  const std::vector<std::string_view> lines = each_of_the_four_lines();
+  std::string out;
+  std::size_t line = 0;
+  for (const std::string_view text : texts) {
+    out += text;
+    if (line < lines.size()) {
+      out += lines[line++];
+    }
+  }
+  while (line < lines.size()) {
+    out += lines[line++];
+  }
+  return out;
+}
 
 std::string fixture_dir(std::string_view name) {
   return std::string(build::kFixtures) + "/" + std::string(name);
@@ -92,11 +126,12 @@ std::string without_proc(const char *need) {
 }
 constexpr const char *kReopenNeedsProc = "cli opens a non-blocking pipe anew as a blocking one through it";
 constexpr const char *kFreopenNeedsProc = "the C library's freopen(NULL, ...) opens the file anew through it";
+constexpr const char *kReopenedNeedsProc = "the library opens its standard output anew through it";
 
 struct Results {
   const char *name;
   std::string dir;
-  std::string_view lines;
+  std::string lines;
   Sink sink = Sink::File;
 };
 
@@ -112,24 +147,115 @@ TEST_P(FourResults, PrintsEachResultWholeInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, FourResults,
-    ::testing::Values(Results{"AllFour", fixture_dir("all_four"), test::kFourLines},
-                      Results{"DefaultLibrary", std::string(build::kDefaultLibraryDir), test::kFourLines},
-                      Results{"WideAndNegative", fixture_dir("wide_negative"),
+    ::testing::Values(Results{"WideAndNegative", fixture_dir("wide_negative"),
                               "Add(10, 5) = -9223372036854775808\n"
                               "Subtract(10, 5) = 9223372036854775807\n"
                               "Multiply(10, 5) = -5000000000\n"
                               "Divide(10, 5) = 4294967296\n"},
                       // A library's own stdio text stands just before the line of its call.
                       Results{"LibraryTextInPlace", fixture_dir("prints"),
-                              "Add(10, 5) = 15\n"
-                              "[sub]Subtract(10, 5) = 5\n"
-                              "Multiply(10, 5) = 50\n"
-                              "[div]\nDivide(10, 5) = 2\n",
-                              Sink::Pipe},
-                      // Streams of the library's own that fail are not standard output.
-                      Results{"LibrarysOwnStreamsFailing", fixture_dir("own_streams"), test::kFourLines},
-                      // Opened with local scope, the library's names stay its own.
-                      Results{"LocalScope", fixture_dir("local_scope"), test::kFourLines}),
+                              with_lines({"", "[sub]", "", "[div]\n"}), Sink::Pipe}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Libraries that do nothing wrong, some of them unusual things to their
+// standard output that anyone may do, on each kind of standard output:
+// cli's four lines, status 0 and nothing on standard error, always.
+struct Sound {
+  const char *name;
+  std::string dir;
+  std::vector<std::string> env = {};
+};
+
+void PrintTo(const Sound &s, std::ostream *os) { *os << s.name; }
+
+class SoundLibrary : public ::testing::TestWithParam<std::tuple<Sound, Sink>> {};
+
+TEST_P(SoundLibrary, GetsFourLinesAndNoWord) {
+  const auto &[library, sink] = GetParam();
+  if (const std::string why = test::unavailable(sink); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const test::Outcome o = run_cli(library.dir, {.sink = sink, .env = library.env});
+  EXPECT_EQ(o.out, test::kFourLines);
+  EXPECT_TRUE(ended_as(o, exited(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, SoundLibrary,
+    ::testing::Combine(
+        ::testing::Values(Sound{"AllFour", fixture_dir("all_four")},
+                          Sound{"DefaultLibrary", std::string(build::kDefaultLibraryDir)},
+                          // Opened with local scope, the library's names stay its own.
+                          Sound{"LocalScope", fixture_dir("local_scope")},
+                          // Streams of the library's own that fail are not standard output.
+                          Sound{"LibrarysOwnStreamsFailing", fixture_dir("own_streams")},
+                          Sound{"StdoutReassignedToAFailingStream", fixture_dir("reassigns_stdout")},
+                          // All pipes share one device: the inode tells the library's pipe from cli's.
+                          Sound{"OwnPipeOnDescriptor1ReaderGone", fixture_dir("own_pipe_on_stdout")},
+                          // Flags of the open file description cli's copy shares, which
+                          // anyone holding it may change.
+                          Sound{"LogThroughFdopenAppend", fixture_dir("appends_through_fdopen")},
+                          Sound{"AppendFlagSet", fixture_dir("sets_status_flags"), {"FIXTURE_FLAGS=append"}},
+                          Sound{
+                              "NonBlockingSet", fixture_dir("sets_status_flags"), {"FIXTURE_FLAGS=nonblock"}},
+                          // cli sets close-on-exec on its copy again.
+                          Sound{"CloseOnExecCleared", fixture_dir("clears_close_on_exec")},
+                          // The same open file description put back over the copy.
+                          Sound{"Dup3OverTheCopy", fixture_dir("dup3_over_copy")},
+                          // A bounded wait, then the flush the C library's own exit does.
+                          Sound{"ThreadHoldsTheLockAtExit", fixture_dir("holds_lock_at_exit")}),
+        ::testing::Values(Sink::File, Sink::Pipe, Sink::Terminal, Sink::FullNonBlockingSocket)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param).name) + "On" +
+             std::string(test::name_of(std::get<1>(info.param)));
+    });
+
+// Standard output opened to append, as a shell's >> opens it, on a file
+// that holds a line already: cli appends its lines after it, whatever
+// others holding the description set, unless appending is turned off,
+// where a line could land over text another holder appended.
+struct Appended {
+  const char *name;
+  const char *fixture;
+  std::vector<std::string> env = {};
+  std::string_view after;  // what follows the line that was there
+  int status;
+  const char *reason;  // null: nothing on standard error
+};
+
+void PrintTo(const Appended &a, std::ostream *os) { *os << a.name; }
+
+class AppendingOutput : public Scratch, public ::testing::WithParamInterface<Appended> {};
+
+TEST_P(AppendingOutput, KeepsWhatWasThere) {
+  const Appended &a = GetParam();
+  const std::string file = dir_ + "/out";
+  constexpr std::string_view kThere = "[there]\n";
+  std::ofstream(file) << kThere;
+  test::Options options{.env = a.env};
+  options.args = {file};
+  const std::vector<std::string> cli = test::command_for(build::kCli);
+  options.args.insert(options.args.end(), cli.begin(), cli.end());
+  const test::Outcome o = test::run(fixture_dir("appends_to_file"), fixture_dir(a.fixture), options);
+  EXPECT_EQ(contents(file), std::string(kThere) + std::string(a.after));
+  const std::string err = a.reason != nullptr ? std::string(kWriteFailed) + a.reason + "\n" : "";
+  EXPECT_TRUE(ended_as(o, exited(a.status), err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AppendingOutput,
+    ::testing::Values(
+        Appended{"AllFour", "all_four", {}, test::kFourLines, 0, nullptr},
+        Appended{"LogThroughFdopenAppend", "appends_through_fdopen", {}, test::kFourLines, 0, nullptr},
+        Appended{
+            "AppendFlagSet", "sets_status_flags", {"FIXTURE_FLAGS=append"}, test::kFourLines, 0, nullptr},
+        // fcntl(1, F_SETFL, O_NONBLOCK) clears O_APPEND.
+        Appended{"NonBlockingSetAlone",
+                 "sets_status_flags",
+                 {"FIXTURE_FLAGS=nonblock"},
+                 kAddLine,
+                 1,
+                 kAppendCleared}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The library's stdout is the C library's own, on descriptor 1, whatever
@@ -190,25 +316,6 @@ TEST_P(LibraryStdout, IsTheLibrarysAndCliKeepsItsLines) {
   }
 }
 
-std::string with_lines(std::initializer_list<std::string_view> texts) {
-  static constexpr std::string_view kLines[] = {"Add(10, 5) = 15\n", "Subtract(10, 5) = 5\n",
-                                                "Multiply(10, 5) = 50\n", "Divide(10, 5) = 2\n"};
-  std::string out;
-  std::size_t line = 0;
-  for (const std::string_view text : texts) {
-    out += text;
-    if (line < std::size(kLines)) {
-      out += kLines[line++];
-    }
-  }
-  while (line < std::size(kLines)) {
-    out += kLines[line++];
-  }
-  return out;
-}
-
-// with_lines({a, b, c}): a, cli's first line, b, its second line, c, and
-// the rest of its lines.
 INSTANTIATE_TEST_SUITE_P(
     Behaviours, LibraryStdout,
     ::testing::Values(
@@ -223,9 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Via::Cli, nullptr, kFreopenNeedsProc},
         // The reopening truncates the file; the library writes from its
         // start, cli goes on where it was, and a hole of zeros is between.
-        Behaviour{"FreopenNullOnAFile", "freopens_null", Sink::File,
-                  "[reopened]\n" + std::string(16 - 11, '\0') + with_lines({}).substr(16), Via::Cli, nullptr,
-                  kFreopenNeedsProc},
+        Behaviour{
+            "FreopenNullOnAFile", "freopens_null", Sink::File,
+            "[reopened]\n" + std::string(kAddLine.size() - 11, '\0') + with_lines({}).substr(kAddLine.size()),
+            Via::Cli, nullptr, kFreopenNeedsProc},
         // What it prints after closing stdout fails, and is its own business.
         Behaviour{"Fclose", "closes_stdout", Sink::Pipe, with_lines({})},
         Behaviour{"LogOnDescriptor1", "log_on_stdout", Sink::File, with_lines({}), Via::Cli, "[log]\n"},
@@ -238,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Line by line on a terminal: the progress line is out before the call goes on.
         Behaviour{"LineOnATerminalBeforeASlowCall", "progress", Sink::Terminal, with_lines({"[working]\n"})},
         Behaviour{"HeldOnAFile", "progress", Sink::File,
-                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(16)},
+                  "[working]\nAdd(10, 5) = -10\n" + with_lines({}).substr(kAddLine.size())},
         // Its exit handler's and its destructor's text, flushed by cli at
         // exit and checked there.
         Behaviour{"TextAtExit", "prints_at_exit", Sink::Pipe, with_lines({}) + text_at_exit()}),
@@ -320,8 +428,9 @@ TEST_P(CrashingCall, KeepsWhatWasWrittenBeforeIt) {
   EXPECT_TRUE(ended_as(o, killed(SIGILL)));
 }
 
-constexpr std::string_view kTwoLines = "Add(10, 5) = 15\nSubtract(10, 5) = 5\n";
-constexpr std::string_view kTextAndALine = "[add]Add(10, 5) = 15\n";
+constexpr std::string_view kTwoLines =
+    test::kFourLines.substr(0, test::kFourLines.find('\n', kAddLine.size()) + 1);
+const std::string kTextAndALine = "[add]" + std::string(kAddLine);
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CrashingCall,
@@ -447,8 +556,10 @@ struct WriteCase {
   std::string (*out)();  // what standard output receives
   test::End end;
   int error;  // the errno whose text cli gives on standard error; 0: none
-  // The fixture opens FIXTURE_LOG when loaded; nothing may land there.
-  bool log = false;
+  // The fixture writes the file FIXTURE_LOG names; null: no such file.
+  // What it holds at the end: for a fixture that opens it when loaded and
+  // writes nothing, nothing of cli's may land there.
+  const char *log = nullptr;
   // The fixture sets its locale from the environment, which chooses the
   // test's catalog translating the C library's text for ENOSPC.
   bool translated = false;
@@ -467,7 +578,7 @@ constexpr rlim_t kFileSizeLimit = 30;
 std::string what_fits() { return std::string(test::kFourLines.substr(0, kFileSizeLimit)); }
 // 18 bytes: the first line and two bytes of the text the library printed.
 constexpr rlim_t kFlushLimit = 18;
-std::string line_and_two_bytes() { return "Add(10, 5) = 15\n[s"; }
+std::string line_and_two_bytes() { return std::string(kAddLine) + "[s"; }
 std::string long_failure_line() {
   return std::string(kOpenFailed) + test::open_error(library_in(fixture_dir("long_reference"))) + "\n";
 }
@@ -475,7 +586,7 @@ std::string long_failure_line() {
 // What prints_much prints in Add, before cli's first line: more than a
 // pipe holds.
 std::string much_text() { return numbered_lines(500); }
-std::string add_line() { return std::string(test::kFourLines.substr(0, 16)); }
+std::string add_line() { return std::string(kAddLine); }
 // 2 KiB: the four lines and the start of the text printed at exit.
 constexpr rlim_t kExitTextLimit = 2048;
 std::string lines_and_text_at_exit_to_limit() {
@@ -530,7 +641,7 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
     }
     test::Options options = w.options;
     const std::string log = dir_ + "/log";
-    if (w.log) {
+    if (w.log != nullptr) {
       options.env.push_back("FIXTURE_LOG=" + log);
     }
     if (w.translated) {
@@ -545,9 +656,9 @@ class WriteCases : public Scratch, public ::testing::WithParamInterface<WriteCas
                                 ? ""
                                 : std::string(kWriteFailed) + why + "\n";
     EXPECT_TRUE(ended_as(o, w.end, err));
-    if (w.log) {
+    if (w.log != nullptr) {
       ASSERT_TRUE(fs::exists(log)) << "the fixture opened no log";
-      EXPECT_EQ(contents(log), "");
+      EXPECT_EQ(contents(log), w.log);
     }
     // Waiting for room is a wait, not a loop: the rows that pause 300 ms
     // before reading take a small part of that in CPU time.
@@ -574,15 +685,15 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EBADF,
-                  true},
+                  ""},
         WriteCase{"ClosedStandardErrorWhileLibraryOpensAFile",
                   "opens_log",
                   {.sink = Sink::DevFull, .err_sink = Sink::Closed},
                   nothing,
                   exited(1),
                   ENOSPC,
-                  true},
-        WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, true},
+                  ""},
+        WriteCase{"ClosedStandardInput", "opens_log", {.stdin_closed = true}, four_lines, exited(0), 0, ""},
         // Both filled, each in its place: the library is opened.
         WriteCase{"ClosedStandardInputAndOutput",
                   "opens_log",
@@ -590,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nothing,
                   exited(1),
                   EBADF,
-                  true},
+                  ""},
         WriteCase{"ReaderGoneSigpipeIgnored",
                   "crash_third",
                   {.sink = Sink::ReaderGone, .ignored_signals = {SIGPIPE}},
@@ -744,7 +855,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the socket takes bytes again, and its text at exit is dropped.
         WriteCase{"TextAtExitOnAFullNonBlockingSocket",
                   "prints_at_exit",
-                  {.sink = Sink::FullNonBlockingSocket, .env = {"FIXTURE_EXIT=1"}},
+                  {.sink = Sink::FullNonBlockingSocket, .env = {"FIXTURE_EXIT=0"}},
                   nothing,
                   exited(1),
                   EAGAIN},
@@ -761,7 +872,15 @@ INSTANTIATE_TEST_SUITE_P(
                   .out = add_line,
                   .end = exited(1),
                   .error = 0,
-                  .log = true,
+                  .log = "",
+                  .reason = kCopyReplaced},
+        // On a pipe, a pipe of the library's is on the same device.
+        WriteCase{.name = "CopyReplacedByAPipe",
+                  .fixture = "pipe_over_copy",
+                  .options = {.sink = Sink::Pipe},
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
                   .reason = kCopyReplaced},
         WriteCase{.name = "CopyReplacedByDevNull",
                   .fixture = "null_over_copy",
@@ -769,6 +888,23 @@ INSTANTIATE_TEST_SUITE_P(
                   .end = exited(1),
                   .error = 0,
                   .reason = kCopyReplaced},
+        // The same file opened anew over the copy, its offset at 0: cli's
+        // next line would land over the first.
+        WriteCase{.name = "CopyReopened",
+                  .fixture = "reopens_copy",
+                  .out = add_line,
+                  .end = exited(1),
+                  .error = 0,
+                  .reason = kCopyMovedBack,
+                  .needs_proc = kReopenedNeedsProc},
+        // A pipe has no offset: nothing can land over anything.
+        WriteCase{.name = "CopyReopenedOnAPipe",
+                  .fixture = "reopens_copy",
+                  .options = {.sink = Sink::Pipe},
+                  .out = four_lines,
+                  .end = exited(0),
+                  .error = 0,
+                  .needs_proc = kReopenedNeedsProc},
         // The error flag of a call silenced on /dev/full cannot be told
         // from lost text, unless the library clears it.
         WriteCase{"SilencedCallLeavesTheErrorFlag", "silences_a_call", {}, add_line, exited(1), EIO},
@@ -805,6 +941,81 @@ INSTANTIATE_TEST_SUITE_P(
                   .end = exited(1),
                   .error = ENOSPC,
                   .translated = true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A library that ends the run before cli's last line, or keeps stdout's
+// lock for good: no hang, and no status 0 for a run whose lines did not
+// all get out; a status of the library's own that is not 0 to the parent
+// stays.
+class RunCutShort : public WriteCases {};
+
+TEST_P(RunCutShort, IsNoSuccessAndNoHang) { Check(); }
+
+std::string three_lines() {
+  return std::string(
+      test::kFourLines.substr(0, test::kFourLines.rfind('\n', test::kFourLines.size() - 2) + 1));
+}
+std::string text_at_exit_to_limit() { return text_at_exit().substr(0, kExitTextLimit); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCutShort,
+    ::testing::Values(WriteCase{.name = "EndedInItsConstructor",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=constructor"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run while it was being opened"},
+                      WriteCase{.name = "EndedInAdd",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Add before its line"},
+                      // exit(256): the parent sees the low byte, 0.
+                      WriteCase{.name = "EndedInAddWithStatus256",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add", "FIXTURE_STATUS=256"}},
+                                .out = nothing,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Add before its line"},
+                      WriteCase{.name = "EndedInDivide",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Divide"}},
+                                .out = three_lines,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Divide before its line"},
+                      WriteCase{.name = "EndedByAThread",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=thread"}},
+                                .out = add_line,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = "the library ended the run in Subtract before its line"},
+                      WriteCase{.name = "EndedWithAStatusOfItsOwn",
+                                .fixture = "ends_run",
+                                .options = {.env = {"FIXTURE_END=Add", "FIXTURE_STATUS=3"}},
+                                .out = nothing,
+                                .end = exited(3),
+                                .error = 0},
+                      // Text lost at exit, with exit(256): status 1, and the library's
+                      // own log, left in its buffer, still written.
+                      WriteCase{.name = "TextLostAtExitWithStatus256",
+                                .fixture = "prints_at_exit",
+                                .options = {.env = {"FIXTURE_EXIT=256"}, .file_size_limit = kExitTextLimit},
+                                .out = text_at_exit_to_limit,
+                                .end = exited(1),
+                                .error = EFBIG,
+                                .log = "[log]\n"},
+                      WriteCase{.name = "ThreadEndedOwningTheLock",
+                                .fixture = "ends_owning_lock",
+                                .out = three_lines,
+                                .end = exited(1),
+                                .error = 0,
+                                .reason = kLockHeld}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A root without /dev/null: a closed standard descriptor cannot be filled,

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <velk/plugin.h>
+
 #include "output.h"
 
 namespace {
@@ -23,24 +25,25 @@ extern "C" {
 using Op = std::int64_t (*)(std::int64_t, std::int64_t);
 }
 
-constexpr const char *kLibrary = "libvelk.so";
-// Immediate binding, local scope: a library with an unresolvable reference
-// fails here rather than in the middle of the run.
-constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;
+// The name, the mode and the four names are the kit's, which plugins and
+// the checker share. Immediate binding, local scope: a library with an
+// unresolvable reference fails here rather than in the middle of the run.
+constexpr const char *kLibrary = VELK_PLUGIN_FILE_NAME;
+constexpr int kOpenMode = VELK_PLUGIN_OPEN_MODE;
 static_assert(kOpenMode == 2);
 
 constexpr std::int64_t kA = 10;
 constexpr std::int64_t kB = 5;
 
-// Resolved, called and printed in this order.
+// Resolved, called and printed in the kit's order. Only a macro can make
+// a name's text and its line's start from the kit's list.
 struct Operation {
   const char *symbol;
   std::string_view prefix;  // of its line, up to the result
 };
-constexpr Operation kOperations[] = {{"Add", "Add(10, 5) = "},
-                                     {"Subtract", "Subtract(10, 5) = "},
-                                     {"Multiply", "Multiply(10, 5) = "},
-                                     {"Divide", "Divide(10, 5) = "}};
+#define CLI_OPERATION(name) Operation{#name, #name "(10, 5) = "},
+constexpr Operation kOperations[] = {VELK_PLUGIN_ENTRY_POINTS(CLI_OPERATION)};
+#undef CLI_OPERATION
 
 constexpr std::string_view kOpenFailed = "无法加载动态链接库: ";
 constexpr std::string_view kNotFound = "无法找到函数: ";
@@ -86,6 +89,7 @@ int main() {
   if (lib == nullptr) {
     return fail(kOpenFailed, ::dlerror());
   }
+  output::reached(output::Stage::Resolving);
 
   // All four are resolved before the first call. Success is told by
   // dlerror, as the loader reports a failed lookup there; one clearing call
@@ -104,6 +108,7 @@ int main() {
   }
 
   // A line that cannot be written ends the run before the next call.
+  output::reached(output::Stage::Calling);
   for (std::size_t i = 0; i < std::size(kOperations); ++i) {
     const std::int64_t result = ops[i](kA, kB);
     if (!print_result(kOperations[i], result)) {

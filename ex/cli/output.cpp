@@ -11,6 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <velk/plugin.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -23,29 +28,59 @@ namespace {
 
 constexpr std::string_view kWriteFailed = "无法写入标准输出: ";
 constexpr std::string_view kCannotReserve = "无法打开 /dev/null: ";
-// The reasons for a copy of standard output that is no longer cli's.
+// The reasons for a copy of standard output that is no longer cli's, or
+// that a line of cli's could no longer be trusted to.
 constexpr std::string_view kCopyClosed = "copy of standard output closed by the library";
 constexpr std::string_view kCopyReplaced = "copy of standard output replaced by the library";
+constexpr std::string_view kCopyMovedBack = "copy of standard output reopened or rewound by the library";
+constexpr std::string_view kAppendCleared = "standard output no longer appends: its append flag was cleared";
+constexpr std::string_view kLockHeld = "stdout locked by another thread, which does not let go";
+// The reason for a run that the library ended before cli's last line,
+// with a status that would have read as success.
+constexpr std::string_view kEndedEarly = "the library ended the run ";
 
 // Where cli's lines go: descriptor 1 until prepare takes its copy.
 int standard_output = STDOUT_FILENO;
 
-// What cli's copy is, taken when it is made: the file, and the flags that
-// a descriptor the library put in its place would most likely not share.
-// Close-on-exec is cli's own choice; the access mode and appending are
-// the file's open description's, which only a holder of it could change.
-constexpr int kKeptStatusFlags = O_ACCMODE | O_APPEND;
+// What cli's copy is, taken when it is made: the file, by device and
+// inode; whether its open file description appended; and where cli's
+// last line ended, for a file with an offset. The status flags are the
+// description's, which anyone holding it may change: only appending is
+// kept, since a line written where appending was cleared can land over
+// another holder's text.
 struct Identity {
   bool taken = false;
   dev_t device = 0;
   ino_t inode = 0;
-  int status_flags = 0;
+  bool appending = false;
+  off_t end_of_last_line = -1;
 };
 Identity kept;
 
 // Whether the text the library prints at exit is to be checked: from the
 // copy's making until a failure has been reported.
 bool watching_exit = false;
+
+// How far the run has got, for the line at exit when the library ends it
+// early: a stage, and the lines put out so far. A thread of the library's
+// may end the process, so they are read by whichever thread runs the exit
+// handlers.
+std::atomic<Stage> stage{Stage::Opening};
+std::atomic<std::size_t> lines_out{0};
+
+// The functions whose lines make a whole run, in their order: the kit's
+// list, which only a macro can turn into names.
+#define CLI_FUNCTION_NAME(name) #name,
+constexpr std::string_view kFunctions[] = {VELK_PLUGIN_ENTRY_POINTS(CLI_FUNCTION_NAME)};
+#undef CLI_FUNCTION_NAME
+
+// How long cli waits for stdout's lock before it gives up: a thread that
+// ended while it held the lock, or that never lets go, would otherwise
+// hang it. Only the time in which standard output would take bytes
+// counts, so that a thread whose write through stdout waits for room, as
+// cli's own would, is waited for however long that takes.
+constexpr int kLockWaitMs = CLI_LOCK_WAIT_SECONDS * 1000;
+constexpr int kLockRetryMs = 1;
 
 // Waits until fd, non-blocking and full, takes bytes again.
 bool wait_writable(int fd) {
@@ -107,11 +142,21 @@ std::string_view reason(int error) {
 }
 
 // Once a failure is reported, the run ends, and nothing more is checked.
-void report_write_failure(std::string_view why) {
+// The reason is why, then the pieces of more.
+void report_write_failure(std::string_view why, std::span<const std::string_view> more = {}) {
   watching_exit = false;
-  iovec line[] = {piece(kWriteFailed), piece(why), piece("\n")};
-  static_cast<void>(write_whole(STDERR_FILENO, line));
+  iovec line[6] = {piece(kWriteFailed), piece(why)};
+  std::size_t used = 2;
+  for (const std::string_view text : more.first(std::min(more.size(), std::size(line) - used - 1))) {
+    line[used++] = piece(text);
+  }
+  line[used++] = piece("\n");
+  static_cast<void>(write_whole(STDERR_FILENO, std::span(line, used)));
 }
+
+// Whether file is the file cli's copy was made of: its device and its
+// inode (every pipe is on one device).
+bool is_kept_file(const struct stat &file) { return file.st_dev == kept.device && file.st_ino == kept.inode; }
 
 // Whether fd is the file that cli's lines go to: a library that points its
 // stdout or descriptor 1 at a file of its own writes there at its own risk.
@@ -121,14 +166,26 @@ bool is_standard_output(int fd) {
   if (!kept.taken) {
     return fd == STDOUT_FILENO;
   }
-  return ::fstat(fd, &theirs) == 0 && theirs.st_dev == kept.device && theirs.st_ino == kept.inode;
+  return ::fstat(fd, &theirs) == 0 && is_kept_file(theirs);
 }
 
-// Why cli's copy of standard output is no longer the file it was made as,
-// or empty while it is: a library that closed it, or put a descriptor of
-// its own in its place (closing every descriptor from 3 up and opening a
-// log, or dup2 over it), must not get cli's lines. The reason of a call
-// that fails otherwise is its own errno's.
+// The offset of fd's open file description, or -1 for a file that has
+// none (a pipe, a terminal, a socket: ESPIPE).
+off_t offset_of(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+
+// Why cli's copy of standard output is no longer safe for a line, or
+// empty while it is. A library that closed it, or put a descriptor of its
+// own in its place (closing every descriptor from 3 up and opening a log,
+// or dup2 over it), must not get cli's lines; nor may a copy whose offset
+// is now before the end of cli's last line, which only another open file
+// description of the file (the file opened anew) or a rewind can give,
+// and where the next line would land over text already written. What
+// anyone sharing the description may change is no failure (appending
+// turned on, non-blocking either way: a write that would block waits for
+// room), except appending turned off on a file with an offset. Close-on-
+// exec, cleared, is set again: the copy is cli's own, not for programs
+// the library starts. The reason of a call that fails otherwise is its
+// own errno's.
 std::string_view copy_changed() {
   if (!kept.taken) {
     return {};
@@ -142,11 +199,43 @@ std::string_view copy_changed() {
   if (status_flags < 0 || ::fstat(standard_output, &file) != 0) {
     return reason(errno);
   }
-  if ((descriptor_flags & FD_CLOEXEC) == 0 || (status_flags & kKeptStatusFlags) != kept.status_flags ||
-      file.st_dev != kept.device || file.st_ino != kept.inode) {
+  if (!is_kept_file(file)) {
     return kCopyReplaced;
   }
+  const bool appends = (status_flags & O_APPEND) != 0;
+  if (const off_t offset = offset_of(standard_output); offset >= 0) {
+    if (kept.appending && !appends) {
+      return kAppendCleared;
+    }
+    if (!appends && offset < kept.end_of_last_line) {
+      return kCopyMovedBack;
+    }
+  }
+  if ((descriptor_flags & FD_CLOEXEC) == 0 &&
+      ::fcntl(standard_output, F_SETFD, descriptor_flags | FD_CLOEXEC) != 0) {
+    return reason(errno);
+  }
   return {};
+}
+
+// Takes stdout's lock, as the C library's own stdio calls do, waiting for
+// it at most kLockWaitMs of time in which standard output takes bytes.
+// False when it was not had.
+bool lock_library_stdout(FILE *stream) {
+  int waited_ms = 0;
+  while (::ftrylockfile(stream) != 0) {
+    if (waited_ms >= kLockWaitMs) {
+      return false;
+    }
+    // Ready, or an error that cli's own write would meet at once.
+    pollfd output{standard_output, POLLOUT, 0};
+    const bool takes_bytes = ::poll(&output, 1, 0) != 0;
+    static_cast<void>(::poll(nullptr, 0, kLockRetryMs));
+    if (takes_bytes) {
+      waited_ms += kLockRetryMs;
+    }
+  }
+  return true;
 }
 
 // Brings out what the library has printed through the C library's stdout.
@@ -154,16 +243,17 @@ std::string_view copy_changed() {
 // output: the flush failed, or an earlier write of the C library's for it
 // did, which the stream's error flag keeps (its errno is gone by then, so
 // EIO stands for it). A stdout that the library closed, or pointed at
-// another file, is its own business.
+// another file, is its own business. The caller holds the stream's lock,
+// or at exit has given up waiting for it.
 bool flush_library_text(FILE *stream) {
   const int fd = ::fileno(stream);
   if (fd < 0) {
     return true;
   }
   errno = 0;
-  const bool flushed = std::fflush(stream) == 0;
+  const bool flushed = ::fflush_unlocked(stream) == 0;
   const int error = errno;
-  if ((flushed && std::ferror(stream) == 0) || !is_standard_output(fd)) {
+  if ((flushed && ::ferror_unlocked(stream) == 0) || !is_standard_output(fd)) {
     return true;
   }
   errno = flushed || error == 0 ? EIO : error;
@@ -227,7 +317,7 @@ bool keep_standard_output() {
     return false;
   }
   standard_output = copy;
-  kept = {true, file.st_dev, file.st_ino, status_flags & kKeptStatusFlags};
+  kept = {true, file.st_dev, file.st_ino, (status_flags & O_APPEND) != 0, offset_of(copy)};
   return true;
 }
 
@@ -256,6 +346,21 @@ void make_library_stdout_blocking() {
   static_cast<void>(::close(again));
 }
 
+// Where a run that ended before cli's last line ended, in pieces after
+// kEndedEarly: "in Add before its line", say.
+using Where = std::array<std::string_view, 3>;
+Where where_the_run_ended() {
+  switch (stage.load()) {
+    case Stage::Opening:
+      return {"while it was being opened"};
+    case Stage::Resolving:
+      return {"while its functions were looked up"};
+    case Stage::Calling:
+      break;
+  }
+  return {"in ", kFunctions[std::min(lines_out.load(), std::size(kFunctions) - 1)], " before its line"};
+}
+
 // What the library prints after cli's last line, in its destructors and
 // exit handlers, is flushed by the C library after every exit handler has
 // run, and nobody would look at the outcome. So this handler brings it out
@@ -265,25 +370,39 @@ void make_library_stdout_blocking() {
 // __libc_start_main), this one is registered before it, and handlers run
 // in the reverse order of their registering. An on_exit handler belongs
 // to no object, so the pass over cli's own destructors, which runs the
-// atexit handlers registered by cli's code, leaves it alone. A failure
-// ends the process with the status it was ending with, or 1 for 0, after
-// flushing the library's other streams, as the C library's last flush
-// would have done.
+// atexit handlers registered by cli's code, leaves it alone.
+//
+// The C library's last flush takes no lock, so neither does this one
+// when a thread of the library's still holds stdout's lock after the
+// bounded wait: it flushes as that last flush would have. A run that the
+// library ended before cli's last line, with a status the parent would
+// read as success (its low byte 0, as for exit(256)), is a failure too.
+// A failure ends the process with the status it was ending with, or 1
+// where that reads as 0, after flushing the library's other streams, as
+// the C library's last flush would have done (fcloseall is that flush,
+// and takes no lock either).
 void check_text_at_exit(int status, void * /*unused*/) {
   if (!watching_exit) {
     return;
   }
   FILE *const stream = stdout;
-  ::flockfile(stream);
+  const bool locked = lock_library_stdout(stream);
   const bool flushed = flush_library_text(stream);
   const int error = errno;
-  ::funlockfile(stream);
-  if (flushed) {
+  if (locked) {
+    ::funlockfile(stream);
+  }
+  constexpr int kStatusSeen = 0377;
+  const bool whole = stage.load() == Stage::Calling && lines_out.load() >= std::size(kFunctions);
+  if (!flushed) {
+    report_write_failure(reason(error));
+  } else if (!whole && (status & kStatusSeen) == 0) {
+    report_write_failure(kEndedEarly, where_the_run_ended());
+  } else {
     return;
   }
-  report_write_failure(reason(error));
-  static_cast<void>(std::fflush(nullptr));
-  ::_exit(status != 0 ? status : 1);
+  static_cast<void>(::fcloseall());
+  ::_exit((status & kStatusSeen) != 0 ? status : 1);
 }
 
 // Whether check_text_at_exit is registered: it can only fail for lack of
@@ -318,16 +437,29 @@ bool prepare() {
   return true;
 }
 
+void reached(Stage next) { stage.store(next); }
+
 bool put(std::span<iovec> parts) {
   // stdout's lock, held across the flush and the line's write, keeps the
   // library's threads from writing through stdout between the two: each
   // of cli's lines lands between two of their writes, never inside one.
   FILE *const stream = stdout;
-  ::flockfile(stream);
+  if (!lock_library_stdout(stream)) {
+    report_write_failure(kLockHeld);
+    return false;
+  }
   // The library's text first: it was printed before this line.
   std::string_view why = flush_library_text(stream) ? copy_changed() : reason(errno);
   if (why.empty() && !write_whole(standard_output, parts)) {
     why = reason(errno);
+  }
+  if (why.empty() && kept.taken) {
+    kept.end_of_last_line = offset_of(standard_output);
+  }
+  // Counted under the lock, so that a thread ending the run in the
+  // meantime sees the line as out or not out, never half.
+  if (why.empty()) {
+    lines_out.fetch_add(1);
   }
   ::funlockfile(stream);
   if (why.empty()) {

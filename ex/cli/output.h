@@ -18,17 +18,24 @@ namespace output {
 // - a write past the file size limit fails rather than raising SIGXFSZ;
 // - cli takes a private copy of descriptor 1 for its own lines, so that
 //   what the library does to its stdout or to descriptor 1 is its own,
-//   and notes what file it is, so that a descriptor of the library's put
-//   in its place never gets a line of cli's;
+//   and notes what open file description it is, so that a descriptor of
+//   the library's put in its place never gets a line of cli's;
 // - a non-blocking pipe on descriptor 1 is opened anew there, blocking, so
 //   that the C library waits for room rather than drop the library's text;
 // - what the library prints at exit, after its destructors have run, is
-//   checked as its text before each line is (a handler registered before
-//   the program starts does that, last of all).
+//   checked as its text before each line is, and a run that the library
+//   ended before cli's last line is no success (a handler registered
+//   before the program starts does that, last of all).
 // The C library's stdout itself is left as it is.
 // False, with a line saying what failed on whichever standard stream is
 // open, if a closed descriptor cannot be filled or the copy not taken.
 bool prepare();
+
+// Where the run is, for the line that tells, at exit, where the library
+// ended a run before cli's last line: opening the library (prepare starts
+// there), looking its functions up, or calling them, one line each.
+enum class Stage { Opening, Resolving, Calling };
+void reached(Stage next);
 
 // A piece of a line, for writev, which only reads through it.
 inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s.size()}; }
@@ -39,7 +46,8 @@ inline iovec piece(std::string_view s) { return {const_cast<char *>(s.data()), s
 // inside the line. If either fails (text of the library's that the C
 // library could not write to that same standard output counts as a
 // failure, and so does a copy of standard output that the library closed
-// or replaced), standard error gets "无法写入标准输出: <reason>", the C
+// or replaced, and a lock that another thread holds past a bounded
+// wait), standard error gets "无法写入标准输出: <reason>", the C
 // library's untranslated text for the error or cli's own words for the
 // copy, and false says to write nothing more, so that no byte comes out
 // behind a gap. Whether that line gets out is not looked at: there is
