@@ -48,7 +48,7 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   std::vector<std::string> names;
   names.reserve(extra.size());
   for (const Symbol *s : extra) {
-    std::string text = s->name.starts_with("_Z") ? demangle(s->name).text : "";
+    std::string text = demangled_text(s->name);
     names.push_back(text.empty() ? s->name : std::move(text));
   }
   // The line names the shortest few, so that it stays short whatever the

@@ -54,12 +54,14 @@ std::string uri(std::string_view path) {
   return out;
 }
 
-std::string sarif_result(const Finding &f, std::size_t artifact) {
+// A result of the file, the artifact of that index: by its URI too, as
+// code-scanning services read it.
+std::string sarif_result(const Finding &f, std::string_view file, std::size_t artifact) {
   const auto rule = static_cast<std::size_t>(find_tag(f.tag) - std::begin(kTags));
   std::string out = "{\"ruleId\":" + json(f.tag) + ",\"ruleIndex\":" + std::to_string(rule) +
                     ",\"level\":" + json(severity_word(f.severity)) + ",\"message\":{\"text\":" + json(f.text) +
-                    "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"index\":" +
-                    std::to_string(artifact) + "}}}]";
+                    "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + json(uri(file)) +
+                    ",\"index\":" + std::to_string(artifact) + "}}}]";
   if (!f.names.empty()) {
     out += ",\"properties\":{\"names\":" + json_list(f.names) + "}";
   }
@@ -111,7 +113,7 @@ bool report_file(Report &report, std::string_view file, const Findings &findings
             (f.names.empty() ? "" : ",\"names\":" + json_list(f.names)) + "}\n");
         break;
       case Format::sarif:
-        report.results.append(report.results.empty() ? "" : ",").append(sarif_result(f, artifact));
+        report.results.append(report.results.empty() ? "" : ",").append(sarif_result(f, file, artifact));
         break;
     }
   }
