@@ -53,19 +53,18 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   }
   // The line names the shortest few, so that it stays short whatever the
   // file exports (libstdc++ exports thousands of long names); the finding
-  // keeps them all, in the order of names, not of the hash table, which
-  // the linker picks.
-  std::sort(names.begin(), names.end());
+  // keeps them all, as the file lists them.
   const std::size_t listed = std::min(names.size(), static_cast<std::size_t>(kExportsListed));
   std::vector<const std::string *> shortest;
   shortest.reserve(names.size());
   for (const std::string &name : names) {
     shortest.push_back(&name);
   }
-  // Of one length, in the order of names, as they are laid out.
+  // Of one length, in the order of names, not of the hash table, which
+  // the linker picks.
   std::partial_sort(shortest.begin(), shortest.begin() + static_cast<std::ptrdiff_t>(listed), shortest.end(),
                     [](const std::string *a, const std::string *b) {
-                      return a->size() != b->size() ? a->size() < b->size() : a < b;
+                      return a->size() != b->size() ? a->size() < b->size() : *a < *b;
                     });
   std::vector<std::string> shown;
   for (std::size_t i = 0; i < listed; ++i) {
