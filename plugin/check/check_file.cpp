@@ -199,7 +199,8 @@ Findings check_file(const std::string &file, const CheckOptions &options, const 
         read.reason + (st.st_size == 0 ? " (an empty file)" : "") + ": velk-cli opens a shared object; " +
             fix("not-elf"));
   } else if (read.status == ReadStatus::corrupt) {
-    add(findings, "corrupt-elf", read.reason + ": the loader may refuse it or misread it; " + fix("corrupt-elf"));
+    add(findings, "corrupt-elf",
+        read.reason + ": the loader may refuse it or misread it; " + fix("corrupt-elf"));
   } else if (check_header(read.facts, findings)) {
     const std::string path = absolute(file);
     const LoadResult load = load_once(path, options, which);

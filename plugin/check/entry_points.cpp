@@ -120,8 +120,8 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
               .append(fix({"mangled-entry-point", "member"}, {name})));
     } else {
       add(findings, "mangled-entry-point",
-          name + " is defined only under the C++ name " + s.name + " (" + d.text + "): " +
-              fix("mangled-entry-point"));
+          name + " is defined only under the C++ name " + s.name + " (" + d.text +
+              "): " + fix("mangled-entry-point"));
     }
     return true;
   }
@@ -153,8 +153,8 @@ void report_missing(const std::vector<std::string> &missing, const ElfFacts &fac
     // No plugin at all, or not yet one: the four in one line, with no
     // guesses from a file that has none of them.
     add(findings, "missing-entry-point",
-        "none of " + join_names(missing) + " is defined in the file or in a library it needs: " +
-            fix({"missing-entry-point", "none"}));
+        "none of " + join_names(missing) +
+            " is defined in the file or in a library it needs: " + fix({"missing-entry-point", "none"}));
     return;
   }
   for (const std::string &name : missing) {
@@ -202,8 +202,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       // needs may define what it lacks, which only the loader can tell.
       const Symbol *own = find_exported(facts.dynamic_symbols, name);
       if (own != nullptr && own->type != STT_FUNC && own->type != STT_GNU_IFUNC) {
-        add(findings, "not-a-function", name + " is " + type_name(own->type) + ", not a function: " +
-                                            fix("not-a-function"));
+        add(findings, "not-a-function",
+            name + " is " + type_name(own->type) + ", not a function: " + fix("not-a-function"));
       } else if (own == nullptr && facts.needed.empty()) {
         explain(name);
       } else if (own != nullptr) {
@@ -222,8 +222,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       const std::string where =
           resolved->null_address ? "address 0" : "an address in no file the loader opened";
       add(findings, "not-a-function",
-          std::string(name).append(" resolves to ").append(where) + " (an absolute symbol), not a function: " +
-              fix("not-a-function"));
+          std::string(name).append(" resolves to ").append(where) +
+              " (an absolute symbol), not a function: " + fix("not-a-function"));
       continue;
     }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {

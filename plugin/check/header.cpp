@@ -100,12 +100,13 @@ bool check_header(const ElfFacts &facts, Findings &findings) {
   if (facts.elf_class != kClass || facts.machine != kMachine) {
     add(findings, "wrong-machine",
         "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) + ", velk-cli is " +
-            class_name(kClass) + " " + machine_name(kMachine) + ": the loader skips it and goes on along its path; " +
-            fix("wrong-machine"));
+            class_name(kClass) + " " + machine_name(kMachine) +
+            ": the loader skips it and goes on along its path; " + fix("wrong-machine"));
     return false;
   }
   if (facts.type == ET_REL) {
-    add(findings, "not-shared-object", "an object file (.o), not a shared object: " + fix("not-shared-object"));
+    add(findings, "not-shared-object",
+        "an object file (.o), not a shared object: " + fix("not-shared-object"));
     return false;
   }
   // What objcopy --only-keep-debug leaves: the headers, the symbols and

@@ -49,17 +49,18 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   names.reserve(extra.size());
   for (const Symbol *s : extra) {
     std::string text = demangled_text(s->name);
-    names.push_back(text.empty() ? s->name : std::move(text));
+    if (text.empty()) {
+      names.push_back(s->name);
+    } else {
+      names.push_back(std::move(text));
+    }
   }
   // The line names the shortest few, so that it stays short whatever the
   // file exports (libstdc++ exports thousands of long names); the finding
   // keeps them all, as the file lists them.
   const std::size_t listed = std::min(names.size(), static_cast<std::size_t>(kExportsListed));
-  std::vector<const std::string *> shortest;
-  shortest.reserve(names.size());
-  for (const std::string &name : names) {
-    shortest.push_back(&name);
-  }
+  std::vector<const std::string *> shortest(names.size());
+  std::transform(names.begin(), names.end(), shortest.begin(), [](const std::string &name) { return &name; });
   // Of one length, in the order of names, not of the hash table, which
   // the linker picks.
   std::partial_sort(shortest.begin(), shortest.begin() + static_cast<std::ptrdiff_t>(listed), shortest.end(),
@@ -83,7 +84,8 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   const bool any_weak_cpp =
       std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
   add(findings, "extra-exports",
-      "exports " + list + " besides the four: " + (any_weak_cpp ? fix({"extra-exports", "weak-cpp"}) : fix("extra-exports")),
+      "exports " + list +
+          " besides the four: " + (any_weak_cpp ? fix({"extra-exports", "weak-cpp"}) : fix("extra-exports")),
       std::move(names));
 }
 
@@ -102,8 +104,8 @@ void check_run_path(const ElfFacts &facts, Findings &findings) {
     }
     if (!entry.empty() && entry[0] == '/') {
       add(findings, "absolute-run-path",
-          "its run path has an absolute folder, " + entry + ", which another machine or install lacks: " +
-              fix("absolute-run-path"));
+          "its run path has an absolute folder, " + entry +
+              ", which another machine or install lacks: " + fix("absolute-run-path"));
     } else {
       add(findings, "relative-run-path",
           "its run path has " + (entry.empty() ? std::string("an empty entry") : entry) +
@@ -125,7 +127,8 @@ void check_exit_calls(const ElfFacts &facts, Findings &findings) {
   }
   if (!calls.empty()) {
     add(findings, "calls-exit",
-        "it calls " + join_names(calls) + ": velk-cli ends without its lines if this runs; " + fix("calls-exit"));
+        "it calls " + join_names(calls) + ": velk-cli ends without its lines if this runs; " +
+            fix("calls-exit"));
   }
 }
 
@@ -147,7 +150,8 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name != "libvelk.so") {
-    add(findings, "file-name", "it is named " + name + ", but velk-cli opens only libvelk.so: " + fix("file-name"));
+    add(findings, "file-name",
+        "it is named " + name + ", but velk-cli opens only libvelk.so: " + fix("file-name"));
   }
 }
 

@@ -140,7 +140,8 @@ std::string take_suppressed_from(const char *path, std::vector<std::string_view>
     } else if (line.size() < kLongestLine) {
       line += static_cast<char>(c);
     } else {
-      why = where + std::to_string(number + 1) + ": a line longer than " + std::to_string(kLongestLine) + " bytes";
+      why = where + std::to_string(number + 1) + ": a line longer than " + std::to_string(kLongestLine) +
+            " bytes";
     }
   }
   if (why.empty() && std::ferror(file) != 0) {

@@ -44,7 +44,8 @@ std::string uri(std::string_view path) {
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string_view::npos;
+                       (byte >= '0' && byte <= '9') ||
+                       std::string_view("-._~/").find(c) != std::string_view::npos;
     if (plain) {
       out += c;
     } else {
@@ -58,10 +59,11 @@ std::string uri(std::string_view path) {
 // code-scanning services read it.
 std::string sarif_result(const Finding &f, std::string_view file, std::size_t artifact) {
   const auto rule = static_cast<std::size_t>(find_tag(f.tag) - std::begin(kTags));
-  std::string out = "{\"ruleId\":" + json(f.tag) + ",\"ruleIndex\":" + std::to_string(rule) +
-                    ",\"level\":" + json(severity_word(f.severity)) + ",\"message\":{\"text\":" + json(f.text) +
-                    "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + json(uri(file)) +
-                    ",\"index\":" + std::to_string(artifact) + "}}}]";
+  std::string out =
+      "{\"ruleId\":" + json(f.tag) + ",\"ruleIndex\":" + std::to_string(rule) +
+      ",\"level\":" + json(severity_word(f.severity)) + ",\"message\":{\"text\":" + json(f.text) +
+      "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + json(uri(file)) +
+      ",\"index\":" + std::to_string(artifact) + "}}}]";
   if (!f.names.empty()) {
     out += ",\"properties\":{\"names\":" + json_list(f.names) + "}";
   }
@@ -79,7 +81,8 @@ std::string sarif_rules() {
   for (const TagInfo &tag : kTags) {
     const std::string fixes = fix_sentences(tag);
     out.append(out.size() > 1 ? "," : "")
-        .append("{\"id\":" + json(tag.name) + ",\"shortDescription\":{\"text\":" + json(first_sentence(tag.meaning)) +
+        .append("{\"id\":" + json(tag.name) +
+                ",\"shortDescription\":{\"text\":" + json(first_sentence(tag.meaning)) +
                 "},\"fullDescription\":{\"text\":" + json(tag.meaning) + "}")
         .append(fixes.empty() ? "" : ",\"help\":{\"text\":" + json(fixes) + "}")
         .append(",\"defaultConfiguration\":{\"level\":" + json(severity_word(tag.severity)) + "}}");
@@ -140,7 +143,8 @@ void end_report(const Report &report, std::string_view version) {
   }
   std::string artifacts = "[";
   for (const std::string &file : report.artifacts) {
-    artifacts.append(artifacts.size() > 1 ? "," : "").append("{\"location\":{\"uri\":" + json(uri(file)) + "}}");
+    artifacts.append(artifacts.size() > 1 ? "," : "")
+        .append("{\"location\":{\"uri\":" + json(uri(file)) + "}}");
   }
   artifacts += "]";
   put("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{"

@@ -343,8 +343,8 @@ void judge(const std::string &name, const Signature &s, Findings &findings) {
   const std::string want = "int64_t (int64_t, int64_t)";
   if (worst == Fit::wrong) {
     add(findings, "wrong-signature",
-        name + " is " + written(s) + ", not " + want + ": velk-cli passes two signed 64-bit integers and reads one back; " +
-            fix("wrong-signature"));
+        name + " is " + written(s) + ", not " + want +
+            ": velk-cli passes two signed 64-bit integers and reads one back; " + fix("wrong-signature"));
   } else if (worst == Fit::narrow) {
     add(findings, "narrow-signature",
         name + " is " + written(s) + ", with signed 32-bit integers, not " + want +
@@ -391,8 +391,8 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     }
     if (!read.corrupt.empty()) {
       add(findings, "corrupt-debug-info",
-          "the DWARF of " + where + " cannot be read (" + read.corrupt + "), so the signatures were not checked: " +
-              fix("corrupt-debug-info"));
+          "the DWARF of " + where + " cannot be read (" + read.corrupt +
+              "), so the signatures were not checked: " + fix("corrupt-debug-info"));
       continue;
     }
     std::vector<std::string> unchecked;
@@ -417,8 +417,8 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
         }
       }
       add(findings, "no-debug-info",
-          not_checked(reduced) + "the debug info of " + where + " has no types (-g1, or Rust's -C debuginfo=1): " +
-              fix({"no-debug-info", "reduced"}));
+          not_checked(reduced) + "the debug info of " + where +
+              " has no types (-g1, or Rust's -C debuginfo=1): " + fix({"no-debug-info", "reduced"}));
     }
     if (unchecked.empty()) {
       continue;
@@ -426,8 +426,8 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     if (!read.missing_dwo.empty()) {
       add(findings, "no-debug-info",
           not_checked(unchecked) + where + " keeps its DWARF in split files (-gsplit-dwarf), and " +
-              join_names(read.missing_dwo) + (read.missing_dwo.size() == 1 ? " is" : " are") + " missing: " +
-              fix({"no-debug-info", "split"}));
+              join_names(read.missing_dwo) + (read.missing_dwo.size() == 1 ? " is" : " are") +
+              " missing: " + fix({"no-debug-info", "split"}));
       continue;
     }
     add(findings, "no-debug-info",

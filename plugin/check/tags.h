@@ -4,7 +4,9 @@
 // looked up when compiling: one the table lacks does not build.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace check {
@@ -35,19 +37,17 @@ void no_such_fix_in_tags_cmake();
 
 // The tag of that name, or null.
 constexpr const TagInfo *find_tag(std::string_view name) {
-  for (const TagInfo &tag : kTags) {
-    if (tag.name == name) {
-      return &tag;
-    }
-  }
-  return nullptr;
+  const auto *const found =
+      std::find_if(std::begin(kTags), std::end(kTags), [&](const TagInfo &tag) { return tag.name == name; });
+  return found != std::end(kTags) ? found : nullptr;
 }
 
 // A tag of the table, named as the lines give it: "not-elf".
 struct TagName {
   const TagInfo *tag;
-  // NOLINTNEXTLINE(google-explicit-constructor): written as a plain string at each finding
-  consteval TagName(const char *name) : tag(find_tag(name)) {
+  // Implicit: written as a plain string at each finding.
+  // cppcheck-suppress noExplicitConstructor
+  consteval TagName(const char *name) : tag(find_tag(name)) {  // NOLINT(google-explicit-constructor)
     if (tag == nullptr) {
       no_such_tag_in_tags_cmake();
     }
@@ -57,13 +57,12 @@ struct TagName {
 // A fix of the table: the tag's own (key empty) or the one of that key.
 struct FixName {
   const FixInfo *fix = nullptr;
-  // NOLINTNEXTLINE(google-explicit-constructor): written as a plain string at each finding
-  consteval FixName(const char *tag, const char *key = "") {
-    for (const FixInfo &f : kFixes) {
-      if (f.tag == tag && f.key == key) {
-        fix = &f;
-      }
-    }
+  // Implicit: written as a plain string, or a {tag, key} pair, at each finding.
+  // cppcheck-suppress noExplicitConstructor
+  consteval FixName(const char *tag, const char *key = "") {  // NOLINT(google-explicit-constructor)
+    const auto *const found = std::find_if(std::begin(kFixes), std::end(kFixes),
+                                           [&](const FixInfo &f) { return f.tag == tag && f.key == key; });
+    fix = found != std::end(kFixes) ? found : nullptr;
     if (fix == nullptr) {
       no_such_fix_in_tags_cmake();
     }
