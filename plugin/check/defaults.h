@@ -20,4 +20,8 @@ inline constexpr const char *kDefaultDebugDir = "/usr/lib/debug";
 inline constexpr int kExportsListed = 3;
 inline constexpr int kCloseNamesListed = 3;
 
+// The longest line of a suppression file (--suppress-from), so that any
+// file, /dev/zero too, ends the reading soon.
+inline constexpr int kLongestSuppressionLine = 4096;
+
 }  // namespace check

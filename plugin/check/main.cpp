@@ -114,10 +114,9 @@ std::string take_line(std::string_view line, std::vector<std::string_view> &supp
   return take_tag(line, suppressed);
 }
 
-// One tag a line. A line is at most kLongestLine bytes, so that any file
-// (/dev/zero) ends the reading soon.
+// One tag a line, of at most kLongestSuppressionLine bytes.
 std::string take_suppressed_from(const char *path, std::vector<std::string_view> &suppressed) {
-  constexpr std::size_t kLongestLine = 4096;
+  constexpr auto kLongestLine = static_cast<std::size_t>(check::kLongestSuppressionLine);
   const std::string where = std::string("--suppress-from: ") + path + ":";
   std::FILE *const file = std::fopen(path, "re");
   if (file == nullptr) {
