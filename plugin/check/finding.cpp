@@ -55,11 +55,12 @@ std::string_view severity_word(Severity severity) {
 }
 
 void add(Findings &findings, TagName tag, std::string text, std::vector<std::string> names) {
-  findings.push_back({tag.tag->severity, tag.tag->name, std::move(text), std::move(names)});
+  const TagInfo &info = kTags[tag.index];
+  findings.push_back({info.severity, info.name, std::move(text), std::move(names)});
 }
 
 std::string fix(FixName name, std::initializer_list<std::string_view> values) {
-  std::string_view text = name.fix->text;
+  std::string_view text = kFixes[name.index].text;
   const auto *value = values.begin();
   std::string out;
   for (std::size_t open = 0; (open = text.find('{')) != std::string_view::npos;) {

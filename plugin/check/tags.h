@@ -4,7 +4,6 @@
 // looked up when compiling: one the table lacks does not build.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -35,20 +34,30 @@ struct FixInfo {
 void no_such_tag_in_tags_cmake();
 void no_such_fix_in_tags_cmake();
 
+// Where the tag of that name is in the table, or the table's size. By
+// index, not by address: GCC's sanitizers do not fold a table entry's
+// address compared with null, so a lookup that did would be no constant.
+constexpr std::size_t tag_index(std::string_view name) {
+  std::size_t i = 0;
+  while (i < std::size(kTags) && kTags[i].name != name) {
+    ++i;
+  }
+  return i;
+}
+
 // The tag of that name, or null.
 constexpr const TagInfo *find_tag(std::string_view name) {
-  const auto *const found =
-      std::find_if(std::begin(kTags), std::end(kTags), [&](const TagInfo &tag) { return tag.name == name; });
-  return found != std::end(kTags) ? found : nullptr;
+  const std::size_t i = tag_index(name);
+  return i < std::size(kTags) ? &kTags[i] : nullptr;
 }
 
 // A tag of the table, named as the lines give it: "not-elf".
 struct TagName {
-  const TagInfo *tag;
+  std::size_t index;
   // Implicit: written as a plain string at each finding.
   // cppcheck-suppress noExplicitConstructor
-  consteval TagName(const char *name) : tag(find_tag(name)) {  // NOLINT(google-explicit-constructor)
-    if (tag == nullptr) {
+  consteval TagName(const char *name) : index(tag_index(name)) {  // NOLINT(google-explicit-constructor)
+    if (index == std::size(kTags)) {
       no_such_tag_in_tags_cmake();
     }
   }
@@ -56,14 +65,14 @@ struct TagName {
 
 // A fix of the table: the tag's own (key empty) or the one of that key.
 struct FixName {
-  const FixInfo *fix = nullptr;
+  std::size_t index = 0;
   // Implicit: written as a plain string, or a {tag, key} pair, at each finding.
   // cppcheck-suppress noExplicitConstructor
   consteval FixName(const char *tag, const char *key = "") {  // NOLINT(google-explicit-constructor)
-    const auto *const found = std::find_if(std::begin(kFixes), std::end(kFixes),
-                                           [&](const FixInfo &f) { return f.tag == tag && f.key == key; });
-    fix = found != std::end(kFixes) ? found : nullptr;
-    if (fix == nullptr) {
+    while (index < std::size(kFixes) && (kFixes[index].tag != tag || kFixes[index].key != key)) {
+      ++index;
+    }
+    if (index == std::size(kFixes)) {
       no_such_fix_in_tags_cmake();
     }
   }
