@@ -27,6 +27,22 @@ std::string json(std::string_view bytes) {
   return out + "\"";
 }
 
+// A JSON string of the checker's own text (the table's): valid UTF-8
+// already, its newlines JSON's.
+std::string json_own(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out.append(1, '\\').append(1, c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 std::string json_list(const std::vector<std::string> &items) {
   std::string out = "[";
   for (const std::string &item : items) {
@@ -81,10 +97,10 @@ std::string sarif_rules() {
   for (const TagInfo &tag : kTags) {
     const std::string fixes = fix_sentences(tag);
     out.append(out.size() > 1 ? "," : "")
-        .append("{\"id\":" + json(tag.name) +
-                ",\"shortDescription\":{\"text\":" + json(first_sentence(tag.meaning)) +
-                "},\"fullDescription\":{\"text\":" + json(tag.meaning) + "}")
-        .append(fixes.empty() ? "" : ",\"help\":{\"text\":" + json(fixes) + "}")
+        .append("{\"id\":" + json_own(tag.name) +
+                ",\"shortDescription\":{\"text\":" + json_own(first_sentence(tag.meaning)) +
+                "},\"fullDescription\":{\"text\":" + json_own(tag.meaning) + "}")
+        .append(fixes.empty() ? "" : ",\"help\":{\"text\":" + json_own(fixes) + "}")
         .append(",\"defaultConfiguration\":{\"level\":" + json(severity_word(tag.severity)) + "}}");
   }
   return out + "]";

@@ -90,6 +90,10 @@ def from_sarif(out, tags):
         for key in ("shortDescription", "fullDescription", "help"):
             if key in rule:
                 need(rule[key], "text", str, "a rule's " + key)
+        # The table's own text, its newlines JSON's: each fix a line.
+        fixes = rule.get("help", {}).get("text", "Fix")
+        if "\\" in fixes or not all(line.startswith("Fix") for line in fixes.split("\n")):
+            fail("rule %s: its help is not a fix a line: %r" % (rule["id"], fixes))
         level = need(need(rule, "defaultConfiguration", dict, "a rule"), "level", str, "a rule's configuration")
         if level not in LEVELS or (rule["id"], level) not in tags:
             fail("rule %s of level %s is not what --list-tags gives" % (rule["id"], level))
