@@ -31,6 +31,9 @@ constexpr double kOpenFailureLimit = 1.12;  // cli / plain C baseline, no librar
 constexpr double kOpenOnlyLimit = 1.19;     // cli / the program that only opens
 constexpr double kExportsLimit = 2.0;       // velk-plugin-check / readelf --dyn-syms, 80,000 exports
 constexpr double kLargeUnitLimit = 1.5;     // velk-plugin-check, with / without a large unrelated unit
+constexpr double kGoLimit = 32.0;           // velk-plugin-check on the Go example / readelf --dyn-syms
+constexpr double kManyFilesLimit = 0.07;    // velk-plugin-check, 100 files in one run / 100 runs of one
+constexpr int kManyFiles = 100;
 // The checker's cases cost seconds each under callgrind, and its counts
 // barely move from run to run.
 constexpr int kCheckerRuns = 3;
@@ -183,7 +186,7 @@ int main(int argc, char **argv) {
   // four entry points, not with the file. Counted for the checker's own
   // process; the helper that opens the plugin is another.
   if (path.contains("check")) {
-    for (const char *key : {"exports-plugin", "small-unit-plugin", "large-unit-plugin"}) {
+    for (const char *key : {"exports-plugin", "small-unit-plugin", "large-unit-plugin", "many-dir"}) {
       if (!path.contains(key)) {
         static_cast<void>(std::fprintf(stderr, "instructions: --%s=... is missing\n", key));
         return 2;
@@ -204,6 +207,24 @@ int main(int argc, char **argv) {
                                      {path["check"], path["large-unit-plugin"]});
     const double small = checker_row("", "without it", {path["check"], path["small-unit-plugin"]});
     ratios.push_back({"velk-plugin-check, large unit / without it", large / small, kLargeUnitLimit});
+    // A run of many files pays the start-up once, and each file no more
+    // than alone: a cost that grows with the files checked before (a list
+    // searched for each, a report rewritten) misses the limit.
+    std::vector<std::string> many = {path["check"]};
+    for (int i = 1; i <= kManyFiles; ++i) {
+      many.push_back(path["many-dir"] + "/" + std::to_string(i) + "/libvelk.so");
+    }
+    const double all = checker_row("100 plugins in one run", "velk-plugin-check", many);
+    const double one = checker_row("", "one of them", {path["check"], many[1]});
+    ratios.push_back({"velk-plugin-check, 100 files / 100 x one", all / (kManyFiles * one), kManyFilesLimit});
+    if (path.contains("go-plugin")) {
+      const double go = checker_row("Go example", "velk-plugin-check", {path["check"], path["go-plugin"]});
+      const double go_readelf =
+          checker_row("", "readelf -W --dyn-syms", {"readelf", "-W", "--dyn-syms", path["go-plugin"]});
+      ratios.push_back({"velk-plugin-check / readelf, Go example", go / go_readelf, kGoLimit});
+    } else {
+      std::printf("%-34s %-22s %12s\n", "Go example", "(no go here)", "-");
+    }
   }
 
   // Per call: the difference between a loop of kCalls calls and none.

@@ -20,8 +20,7 @@ namespace {
 // A file that cannot be read is a finding of that file: the others are
 // still checked, and the run's status says a file failed.
 void unreadable(const std::string &reason, Findings &findings) {
-  add(findings, Severity::error, "unreadable",
-      "cannot be read: " + reason + "; name the built libvelk.so itself, readable by the checker");
+  add(findings, "unreadable", "cannot be read: " + reason + "; " + fix("unreadable"));
 }
 
 // The path the helper opens: absolute, so that the loader opens this very
@@ -61,28 +60,26 @@ std::string said(const LoadResult &load) {
 // The fix for a file that needs a sanitizer's runtime, which must be loaded
 // before anything else in the process, or the one given. A runtime the
 // loader's search does not find (clang's) is preloaded by its full path.
-std::string fix(const LoadResult &load, const ElfFacts &facts, const std::string &otherwise) {
+std::string load_fix(const LoadResult &load, const ElfFacts &facts, const std::string &otherwise) {
   const std::string runtime = sanitizer_runtime(facts);
   if (runtime.empty()) {
     return otherwise;
   }
   const bool not_found = load.text.find(runtime + ": cannot open") != std::string::npos;
-  return "it needs " + runtime +
-         ", which must be loaded first: check it, and run velk-cli, with LD_PRELOAD=" + runtime +
-         (not_found ? " (its full path, which the loader's search does not find)" : "");
+  return not_found ? fix({"load-crashed", "preload-path"}, {runtime, runtime})
+                   : fix({"load-crashed", "preload"}, {runtime, runtime});
 }
 
 std::string seconds(int n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
 
 std::string load_failed_fix(const std::string &words) {
   if (words.find("cannot open shared object file") != std::string::npos) {
-    return "install the library it needs where the loader looks, or link it with a run path relative to "
-           "the file ($ORIGIN)";
+    return fix({"load-failed", "missing-library"});
   }
   if (words.find("undefined symbol") != std::string::npos) {
-    return "link it with the library that defines the symbol, and with -Wl,-z,defs so that such a link fails";
+    return fix({"load-failed", "undefined-symbol"});
   }
-  return "build it again for velk-cli's system";
+  return fix({"load-failed", "other"});
 }
 
 void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptions &options,
@@ -91,31 +88,29 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
     case LoadStatus::opened:
       break;
     case LoadStatus::open_failed:
-      add(findings, Severity::error, "load-failed",
+      add(findings, "load-failed",
           "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.text +
-              said(load) + "; " + fix(load, facts, load_failed_fix(load.text)));
+              said(load) + "; " + load_fix(load, facts, load_failed_fix(load.text)));
       break;
     case LoadStatus::crashed:
-      add(findings, Severity::error, "load-crashed",
+      add(findings, "load-crashed",
           "opening it ends the process " + load.text +
               ": a constructor of it, or of a library it needs, crashes or exits; velk-cli would end so too" +
-              said(load) + "; " +
-              fix(load, facts,
-                  "make the constructors return (gdb --args velk-cli shows where the process ends)"));
+              said(load) + "; " + load_fix(load, facts, fix("load-crashed")));
       break;
     case LoadStatus::timed_out:
-      add(findings, Severity::error, "load-timed-out",
+      add(findings, "load-timed-out",
           "opening it takes more than " + seconds(options.load.timeout_seconds) +
-              ": a constructor of it, or of a library it needs, does not return" + said(load) +
-              "; make the constructors return, or give --timeout more seconds if it is only slow");
+              ": a constructor of it, or of a library it needs, does not return" + said(load) + "; " +
+              fix("load-timed-out"));
       break;
     case LoadStatus::no_helper:
-      add(findings, Severity::error, "no-helper",
-          "velk-plugin-load, which opens the file for the checker, did not run: " + load.text +
-              "; reinstall velk-plugin-check");
+      add(findings, "no-helper",
+          "velk-plugin-load, which opens the file for the checker, did not run: " + load.text + "; " +
+              fix("no-helper"));
       break;
     case LoadStatus::not_loaded:
-      add(findings, Severity::note, "not-loaded",
+      add(findings, "not-loaded",
           "not opened (--no-load): its constructors did not run, and whether the loader opens it, and what "
           "the "
           "four resolve to, was not checked");
@@ -156,9 +151,7 @@ void report_which(const std::string &path, const LoadResult &load, const LoadRes
   const std::string answer = which.status == LoadStatus::opened
                                  ? "opens " + which.text + " instead"
                                  : "opens no file: " + no_file_reason(which, options);
-  add(findings, Severity::error, "not-opened",
-      "velk-cli's search for libvelk.so " + answer +
-          ": name the file's folder first in LD_LIBRARY_PATH, or install it where the loader looks first");
+  add(findings, "not-opened", "velk-cli's search for libvelk.so " + answer + ": " + fix("not-opened"));
 }
 
 // The file's own load, or the one --which already saw hang: a constructor
@@ -175,8 +168,9 @@ LoadResult load_once(const std::string &path, const CheckOptions &options, const
   return load_plugin(options.load, path);
 }
 
-// The file's findings, or an unreadable one.
-Findings check_readable(const std::string &file, const CheckOptions &options, const LoadResult *which) {
+}  // namespace
+
+Findings check_file(const std::string &file, const CheckOptions &options, const LoadResult *which) {
   Findings findings;
   // Not blocking on a FIFO: the type is known before anything is read.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -201,12 +195,12 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
   ::close(fd);
 
   if (read.status == ReadStatus::not_elf) {
-    add(findings, Severity::error, "not-elf",
-        read.reason + (st.st_size == 0 ? " (an empty file)" : "") +
-            ": velk-cli opens a shared object; build it with -shared");
+    add(findings, "not-elf",
+        read.reason + (st.st_size == 0 ? " (an empty file)" : "") + ": velk-cli opens a shared object; " +
+            fix("not-elf"));
   } else if (read.status == ReadStatus::corrupt) {
-    add(findings, Severity::error, "corrupt-elf",
-        read.reason + ": the loader may refuse it or misread it; build it again");
+    add(findings, "corrupt-elf",
+        read.reason + ": the loader may refuse it or misread it; " + fix("corrupt-elf"));
   } else if (check_header(read.facts, findings)) {
     const std::string path = absolute(file);
     const LoadResult load = load_once(path, options, which);
@@ -221,30 +215,16 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
   return findings;
 }
 
-}  // namespace
-
-int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which) {
-  return print(file, check_readable(file, options, which), options.verdict) ? kFailed : kPassed;
-}
-
-int print_which(const LoadResult &which, const CheckOptions &options) {
-  if (which.status == LoadStatus::opened) {
-    const std::string line = escaped(which.text) + "\n";
-    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
-    return kPassed;
-  }
+Findings which_findings(const LoadResult &which, const CheckOptions &options) {
   Findings findings;
   if (which.status == LoadStatus::open_failed) {
-    add(findings, Severity::error, "not-opened",
-        "velk-cli's search for libvelk.so opens no file: " + no_file_reason(which, options) +
-            ": name the plugin's folder first in LD_LIBRARY_PATH, or install it where the loader looks "
-            "first");
+    add(findings, "not-opened",
+        "velk-cli's search for libvelk.so opens no file: " + no_file_reason(which, options) + ": " +
+            fix("not-opened"));
   } else {
     report_load(which, ElfFacts{}, options, findings);
   }
-  // An error suppressed is still no file opened: --which alone fails.
-  static_cast<void>(print("libvelk.so", findings, options.verdict));
-  return kFailed;
+  return findings;
 }
 
 }  // namespace check

@@ -1,9 +1,9 @@
-// One file, all the checks, its lines printed.
+// One file, all the checks, its findings.
 #pragma once
 
 #include <string>
 
-#include "dwarf_file.h"
+#include "defaults.h"
 #include "finding.h"
 #include "helper_client.h"
 
@@ -17,15 +17,14 @@ constexpr int kUsage = 2;
 struct CheckOptions {
   LoadOptions load;
   bool no_load = false;  // the file's code is not to run
-  std::string debug_dir = kDebugDir;
-  Verdict verdict;
+  std::string debug_dir = kDefaultDebugDir;
 };
 
 // which, when not null, is the loader's answer for the bare name: a file
-// it is not gets an error.
-int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which);
+// it is not gets an error. A file that cannot be read is a finding too.
+Findings check_file(const std::string &file, const CheckOptions &options, const LoadResult *which);
 
-// Prints the file velk-cli would open now, or why it would open none.
-int print_which(const LoadResult &which, const CheckOptions &options);
+// Why velk-cli's search opens no file (which is not opened).
+Findings which_findings(const LoadResult &which, const CheckOptions &options);
 
 }  // namespace check

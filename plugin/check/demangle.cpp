@@ -7,17 +7,21 @@
 
 namespace check {
 
-Demangled demangle(const std::string &symbol) {
+std::string demangled_text(const std::string &symbol) {
   if (!symbol.starts_with("_Z")) {
     return {};
   }
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> text(
       abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
-  if (status != 0 || text == nullptr) {
+  return status == 0 && text != nullptr ? std::string(text.get()) : std::string();
+}
+
+Demangled demangle(const std::string &symbol) {
+  const std::string full = demangled_text(symbol);
+  if (full.empty()) {
     return {};
   }
-  const std::string full = text.get();
   // The parameter list is the last balanced (...) of a function's name.
   const std::size_t end = full.rfind(')');
   if (end == std::string::npos) {

@@ -18,6 +18,10 @@ struct Demangled {
 
 Demangled demangle(const std::string &symbol);
 
+// Any C++ symbol's demangled text, data's and type information's too
+// ("typeinfo for char" for _ZTIc); empty for a name that is none.
+std::string demangled_text(const std::string &symbol);
+
 // The last plain identifier of a mangled name's leading (nested) name,
 // read without demangling: "Add" for _Z3Addll and _ZN4Calc3AddEll; empty
 // where the name is not of that simple form (operators, constructors,

@@ -9,8 +9,6 @@
 
 namespace check {
 
-constexpr const char *kDebugDir = "/usr/lib/debug";
-
 struct DwarfFile {
   int fd = -1;
   Elf *elf = nullptr;
@@ -22,7 +20,7 @@ struct DwarfFile {
 };
 
 // debug_dir: where separate debug files are installed, /usr/lib/debug on
-// Debian (kDebugDir).
+// Debian (kDefaultDebugDir).
 DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir);
 void close_dwarf(DwarfFile &file);
 

@@ -133,14 +133,16 @@ ReadResult read_elf(int fd) {
     return corrupt("libelf cannot read it");
   }
   ReadResult result;
-  const auto finish = [&](ReadResult r) {
+  // Moved, not copied: the symbols of a large library are most of the
+  // checker's memory, and copying them most of its work.
+  const auto finish = [&](ReadResult &&r) {
     elf_end(elf);
-    return r;
+    return std::move(r);
   };
   if (elf_kind(elf) != ELF_K_ELF) {
     result.status = ReadStatus::not_elf;
     result.reason = elf_kind(elf) == ELF_K_AR ? "an archive (.a)" : "not an ELF file";
-    return finish(result);
+    return finish(std::move(result));
   }
   GElf_Ehdr header;
   if (gelf_getehdr(elf, &header) == nullptr) {
@@ -191,7 +193,7 @@ ReadResult read_elf(int fd) {
     }
   }
   result.status = ReadStatus::read;
-  return finish(result);
+  return finish(std::move(result));
 }
 
 }  // namespace check

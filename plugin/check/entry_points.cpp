@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "checks.h"
+#include "defaults.h"
 #include "demangle.h"
 #include "entry_point_names.h"
 
@@ -57,7 +58,6 @@ std::size_t distance(std::string_view a, std::string_view b, std::size_t limit) 
 // or C++ function name, is at most a third of name's length away; the
 // closest 3, demangled. Each symbol costs a look at its length, and a
 // distance only when the lengths are close.
-constexpr std::size_t kCloseNamesAtMost = 3;
 
 std::vector<std::string> close_names(const std::string &name, const ElfFacts &facts) {
   const std::size_t limit = name.size() / 3;
@@ -85,7 +85,7 @@ std::vector<std::string> close_names(const std::string &name, const ElfFacts &fa
   std::sort(close.begin(), close.end(), [](const Close &a, const Close &b) {
     return a.distance != b.distance ? a.distance < b.distance : *a.symbol < *b.symbol;
   });
-  close.resize(std::min(close.size(), kCloseNamesAtMost));
+  close.resize(std::min(close.size(), static_cast<std::size_t>(kCloseNamesListed)));
   std::vector<std::string> shown;
   for (const Close &c : close) {
     const Demangled d = demangle(*c.symbol);
@@ -108,7 +108,7 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
     }
     if (d.qualified.find("::") != std::string::npos) {
       // A member function keeps its C++ name whatever extern "C" says.
-      add(findings, Severity::error, "mangled-entry-point",
+      add(findings, "mangled-entry-point",
           std::string(name)
               .append(" is defined only as ")
               .append(d.qualified)
@@ -116,13 +116,12 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
               .append(s.name)
               .append(", ")
               .append(d.text)
-              .append("): move it to a free extern \"C\" function ")
-              .append(name)
-              .append(" at file scope, as velk/plugin.h declares it, which may call it"));
+              .append("): ")
+              .append(fix({"mangled-entry-point", "member"}, {name})));
     } else {
-      add(findings, Severity::error, "mangled-entry-point",
+      add(findings, "mangled-entry-point",
           name + " is defined only under the C++ name " + s.name + " (" + d.text +
-              "): declare it extern \"C\", or include velk/plugin.h, which does");
+              "): " + fix("mangled-entry-point"));
     }
     return true;
   }
@@ -143,9 +142,9 @@ bool explain_missing(const std::string &name, const ElfFacts &facts, Findings &f
           ? "it is local to the file: static, in an unnamed namespace, or made local by an "
             "export map"
           : "its visibility is not default (-fvisibility=hidden, or a hidden attribute)";
-  add(findings, Severity::error, "hidden-entry-point",
-      std::string(name).append(" is defined").append(as) + " but not exported: " + why +
-          "; define it at file scope with VELK_PLUGIN_EXPORT, as velk/plugin.h declares it");
+  add(findings, "hidden-entry-point",
+      std::string(name).append(" is defined").append(as) + " but not exported: " + why + "; " +
+          fix("hidden-entry-point"));
   return true;
 }
 
@@ -153,9 +152,9 @@ void report_missing(const std::vector<std::string> &missing, const ElfFacts &fac
   if (missing.size() == std::size(kEntryPoints)) {
     // No plugin at all, or not yet one: the four in one line, with no
     // guesses from a file that has none of them.
-    add(findings, Severity::error, "missing-entry-point",
+    add(findings, "missing-entry-point",
         "none of " + join_names(missing) +
-            " is defined in the file or in a library it needs: define them as velk/plugin.h declares them");
+            " is defined in the file or in a library it needs: " + fix({"missing-entry-point", "none"}));
     return;
   }
   for (const std::string &name : missing) {
@@ -165,8 +164,8 @@ void report_missing(const std::vector<std::string> &missing, const ElfFacts &fac
       text += std::string("; the closest defined ") + (close.size() == 1 ? "name: " : "names: ") +
               join_names(close);
     }
-    text.append(": define ").append(name).append(" as velk/plugin.h declares it");
-    add(findings, Severity::error, "missing-entry-point", std::move(text));
+    text.append(": ").append(fix("missing-entry-point", {name}));
+    add(findings, "missing-entry-point", std::move(text));
   }
 }
 
@@ -203,8 +202,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       // needs may define what it lacks, which only the loader can tell.
       const Symbol *own = find_exported(facts.dynamic_symbols, name);
       if (own != nullptr && own->type != STT_FUNC && own->type != STT_GNU_IFUNC) {
-        add(findings, Severity::error, "not-a-function",
-            name + " is " + type_name(own->type) + ", not a function: define it as a function");
+        add(findings, "not-a-function",
+            name + " is " + type_name(own->type) + ", not a function: " + fix("not-a-function"));
       } else if (own == nullptr && facts.needed.empty()) {
         explain(name);
       } else if (own != nullptr) {
@@ -222,22 +221,22 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     if (resolved->null_address || resolved->outside) {
       const std::string where =
           resolved->null_address ? "address 0" : "an address in no file the loader opened";
-      add(findings, Severity::error, "not-a-function",
+      add(findings, "not-a-function",
           std::string(name).append(" resolves to ").append(where) +
-              " (an absolute symbol), not a function: define it as a function");
+              " (an absolute symbol), not a function: " + fix("not-a-function"));
       continue;
     }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {
       const std::string where = resolved->file == path ? "" : " in " + resolved->file;
-      add(findings, Severity::error, "not-a-function",
+      add(findings, "not-a-function",
           std::string(name).append(" is ").append(type_name(resolved->type)).append(where) +
-              ", not a function: define it as a function");
+              ", not a function: " + fix("not-a-function"));
       continue;
     }
     // The loader names a library as it found it: $ORIGIN/.. and all.
     const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
     if (file != path) {
-      add(findings, Severity::note, "defined-elsewhere",
+      add(findings, "defined-elsewhere",
           std::string(name).append(" is defined in ").append(file) + ", a library the file needs");
     }
     // The address of its definition, where the plugin defines it, finds

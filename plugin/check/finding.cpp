@@ -8,18 +8,6 @@ namespace check {
 
 namespace {
 
-std::string_view word(Severity severity) {
-  switch (severity) {
-    case Severity::note:
-      return "note";
-    case Severity::warning:
-      return "warning";
-    case Severity::error:
-      return "error";
-  }
-  return "error";
-}
-
 // The length of the valid UTF-8 sequence at the start of bytes, or 0: no
 // overlong form, no surrogate, nothing past U+10FFFF.
 std::size_t utf8_length(std::string_view bytes) {
@@ -54,8 +42,34 @@ std::size_t utf8_length(std::string_view bytes) {
 
 }  // namespace
 
-void add(Findings &findings, Severity severity, std::string_view tag, std::string text) {
-  findings.push_back({severity, std::string(tag), std::move(text)});
+std::string_view severity_word(Severity severity) {
+  switch (severity) {
+    case Severity::note:
+      return "note";
+    case Severity::warning:
+      return "warning";
+    case Severity::error:
+      return "error";
+  }
+  return "error";
+}
+
+void add(Findings &findings, TagName tag, std::string text, std::vector<std::string> names) {
+  const TagInfo &info = kTags[tag.index];
+  findings.push_back({info.severity, info.name, std::move(text), std::move(names)});
+}
+
+std::string fix(FixName name, std::initializer_list<std::string_view> values) {
+  std::string_view text = kFixes[name.index].text;
+  const auto *value = values.begin();
+  std::string out;
+  for (std::size_t open = 0; (open = text.find('{')) != std::string_view::npos;) {
+    const std::size_t close = text.find('}', open);
+    out.append(text.substr(0, open));
+    out.append(value != values.end() ? *value++ : text.substr(open + 1, close - open - 1));
+    text.remove_prefix(close + 1);
+  }
+  return out.append(text);
 }
 
 bool has_error(const Findings &findings) {
@@ -90,22 +104,6 @@ std::string escaped(std::string_view bytes) {
     bytes.remove_prefix(taken);
   }
   return out;
-}
-
-bool print(std::string_view file, const Findings &findings, const Verdict &verdict) {
-  bool fails = false;
-  const std::string name = escaped(file);
-  for (const Finding &f : findings) {
-    if (std::find(verdict.suppressed.begin(), verdict.suppressed.end(), f.tag) != verdict.suppressed.end()) {
-      continue;
-    }
-    fails = fails || f.severity >= verdict.fail_on;
-    const std::string line =
-        name + ": " + std::string(word(f.severity)) + ": " + f.tag + ": " + escaped(f.text) + "\n";
-    // A failed write shows in the stream's error flag, which main checks.
-    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
-  }
-  return fails;
 }
 
 std::string join_names(const std::vector<std::string> &names) {

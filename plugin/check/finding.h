@@ -1,36 +1,31 @@
-// What velk-plugin-check says of a file: findings, each printed on a line
-// of its own as "FILE: SEVERITY: TAG: TEXT".
+// What velk-plugin-check says of a file: findings, each of a tag of the
+// table (tags.h), which gives its severity and its fix.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace check {
+#include "tags.h"
 
-enum class Severity { note, warning, error };
+namespace check {
 
 struct Finding {
   Severity severity;
-  std::string tag;  // stable, documented in velk-plugin-check(1)
-  std::string text;
+  std::string_view tag;  // stable, in the table
+  std::string text;      // what is wrong and the fix, as the file's bytes are
+  // The whole list where the text names only some (extra exports).
+  std::vector<std::string> names;
 };
 
 using Findings = std::vector<Finding>;
 
-// What the user asked of the verdict: tags not to print, and the least
-// severity that fails a file.
-struct Verdict {
-  std::vector<std::string> suppressed;
-  Severity fail_on = Severity::error;
-};
-
-void add(Findings &findings, Severity severity, std::string_view tag, std::string text);
+void add(Findings &findings, TagName tag, std::string text, std::vector<std::string> names = {});
 bool has_error(const Findings &findings);
 
-// Prints the findings the verdict does not suppress, each on one line;
-// true when one of them fails the file.
-bool print(std::string_view file, const Findings &findings, const Verdict &verdict);
+// The fix's text, its {NAME}s filled in with values in turn.
+std::string fix(FixName name, std::initializer_list<std::string_view> values = {});
 
 // The bytes as printable text on one line: what the file holds (names,
 // paths, the loader's words) may hold any byte. A newline, a tab, a

@@ -98,35 +98,34 @@ std::string machine_name(unsigned machine) {
 
 bool check_header(const ElfFacts &facts, Findings &findings) {
   if (facts.elf_class != kClass || facts.machine != kMachine) {
-    add(findings, Severity::error, "wrong-machine",
+    add(findings, "wrong-machine",
         "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) + ", velk-cli is " +
             class_name(kClass) + " " + machine_name(kMachine) +
-            ": the loader skips it and goes on along its path; build it with velk-cli's compiler and flags");
+            ": the loader skips it and goes on along its path; " + fix("wrong-machine"));
     return false;
   }
   if (facts.type == ET_REL) {
-    add(findings, Severity::error, "not-shared-object",
-        "an object file (.o), not a shared object: link it with -shared");
+    add(findings, "not-shared-object",
+        "an object file (.o), not a shared object: " + fix("not-shared-object"));
     return false;
   }
   // What objcopy --only-keep-debug leaves: the headers, the symbols and
   // the DWARF, with every loaded section emptied.
   if (!facts.has_dynamic_section && !facts.has_code && facts.has_debug_info) {
-    add(findings, Severity::error, "debug-only",
-        "it holds only debug information (objcopy --only-keep-debug), no code: check the file it was split "
-        "from, which velk-cli opens and this one describes");
+    add(findings, "debug-only",
+        "it holds only debug information (objcopy --only-keep-debug), no code: " + fix("debug-only"));
     return false;
   }
   if (facts.type == ET_EXEC || (facts.type == ET_DYN && facts.pie_flag)) {
-    add(findings, Severity::error, "not-shared-object",
+    add(findings, "not-shared-object",
         std::string(facts.type == ET_EXEC ? "an executable" : "a position-independent executable") +
-            ", not a shared object: link it with -shared (and no main)");
+            ", not a shared object: " + fix({"not-shared-object", "executable"}));
     return false;
   }
   if (facts.type != ET_DYN || !facts.has_dynamic) {
-    add(findings, Severity::error, "not-shared-object",
+    add(findings, "not-shared-object",
         "ELF type " + std::to_string(facts.type) + " with" + (facts.has_dynamic ? "" : "out") +
-            " a dynamic section, not a shared object: link it with -shared");
+            " a dynamic section, not a shared object: " + fix("not-shared-object"));
     return false;
   }
   return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "defaults.h"
+
 namespace check {
 
 enum class LoadStatus {
@@ -34,12 +36,8 @@ struct LoadResult {
 
 struct LoadOptions {
   std::string helper;  // velk-plugin-load's path
-  int timeout_seconds = 10;
+  int timeout_seconds = kDefaultTimeoutSeconds;
 };
-
-// How long the plugin may take to open by default before it counts as
-// hanging.
-constexpr int kLoadTimeoutSeconds = 10;
 
 // Opens path (absolute) with RTLD_NOW | RTLD_LOCAL and resolves the four.
 LoadResult load_plugin(const LoadOptions &options, const std::string &path);

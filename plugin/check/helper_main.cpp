@@ -41,6 +41,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "defaults.h"
 #include "entry_point_names.h"
 #include "handed_report.h"
 
@@ -298,7 +299,8 @@ int main(int argc, char **argv) {
   }
   char *end = nullptr;
   const unsigned long seconds = std::strtoul(argv[1], &end, 10);
-  if (end == argv[1] || *end != '\0' || seconds == 0 || seconds > 86400) {
+  // The checker's own limit: a larger one is no checker's call.
+  if (end == argv[1] || *end != '\0' || seconds == 0 || seconds > check::kMaxTimeoutSeconds) {
     return kUsage;
   }
   confine(static_cast<unsigned>(seconds));

@@ -6,14 +6,13 @@
 #include <unordered_set>
 
 #include "checks.h"
+#include "defaults.h"
 #include "demangle.h"
 #include "entry_point_names.h"
 
 namespace check {
 
 namespace {
-
-constexpr std::size_t kListedAtMost = 8;
 
 // The C library's calls that end the process there and then. abort is not
 // among them: every Rust and Go runtime, and C's assert, import it for the
@@ -45,36 +44,49 @@ void check_exports(const ElfFacts &facts, Findings &findings) {
   if (extra.empty()) {
     return;
   }
-  const std::size_t count = extra.size();
-  // In the order of names, not of the hash table, which the linker picks.
-  const std::size_t listed = std::min(count, kListedAtMost);
-  std::partial_sort(extra.begin(), extra.begin() + static_cast<std::ptrdiff_t>(listed), extra.end(),
-                    [](const Symbol *a, const Symbol *b) { return a->name < b->name; });
-  const bool any_weak_cpp =
-      std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
+  // Each as its author wrote it: a C++ name demangled.
   std::vector<std::string> names;
+  names.reserve(extra.size());
+  for (const Symbol *s : extra) {
+    std::string text = demangled_text(s->name);
+    if (text.empty()) {
+      names.push_back(s->name);
+    } else {
+      names.push_back(std::move(text));
+    }
+  }
+  // The line names the shortest few, so that it stays short whatever the
+  // file exports (libstdc++ exports thousands of long names); the finding
+  // keeps them all, as the file lists them.
+  const std::size_t listed = std::min(names.size(), static_cast<std::size_t>(kExportsListed));
+  std::vector<const std::string *> shortest(names.size());
+  std::transform(names.begin(), names.end(), shortest.begin(), [](const std::string &name) { return &name; });
+  // Of one length, in the order of names, not of the hash table, which
+  // the linker picks.
+  std::partial_sort(shortest.begin(), shortest.begin() + static_cast<std::ptrdiff_t>(listed), shortest.end(),
+                    [](const std::string *a, const std::string *b) {
+                      return a->size() != b->size() ? a->size() < b->size() : *a < *b;
+                    });
+  std::vector<std::string> shown;
   for (std::size_t i = 0; i < listed; ++i) {
-    const Symbol &s = *extra[i];
-    const std::string text = weak_cpp(s) ? demangle(s.name).text : "";
-    names.push_back(text.empty() ? s.name : text);
+    shown.push_back(*shortest[i]);
   }
   std::string list;
-  if (count > listed) {
-    for (const std::string &name : names) {
-      list += name + ", ";
-    }
-    list += "and " + std::to_string(count - listed) + " others";
+  if (names.size() == listed) {
+    list = join_names(shown);
   } else {
-    list = join_names(names);
+    for (const std::string &name : shown) {
+      list += (list.empty() ? "" : ", ") + name;
+    }
+    const std::size_t others = names.size() - listed;
+    list += " and " + std::to_string(others) + (others == 1 ? " other" : " others");
   }
-  const std::string fix =
-      any_weak_cpp
-          ? ": link with an export map that makes all else local (-Wl,--version-script); -fvisibility=hidden "
-            "does not hide the weak C++ template instances and inline functions that headers, such as "
-            "libstdc++'s, give default visibility"
-          : ": build with -fvisibility=hidden, or link with an export map that makes all else local "
-            "(-Wl,--version-script)";
-  add(findings, Severity::warning, "extra-exports", "exports " + list + " besides the four" + fix);
+  const bool any_weak_cpp =
+      std::any_of(extra.begin(), extra.end(), [](const Symbol *s) { return weak_cpp(*s); });
+  add(findings, "extra-exports",
+      "exports " + list +
+          " besides the four: " + (any_weak_cpp ? fix({"extra-exports", "weak-cpp"}) : fix("extra-exports")),
+      std::move(names));
 }
 
 // $ORIGIN, or ${ORIGIN}, alone or followed by a slash: the file's folder.
@@ -91,16 +103,15 @@ void check_run_path(const ElfFacts &facts, Findings &findings) {
       continue;
     }
     if (!entry.empty() && entry[0] == '/') {
-      add(findings, Severity::warning, "absolute-run-path",
+      add(findings, "absolute-run-path",
           "its run path has an absolute folder, " + entry +
-              ", which another machine or install lacks: link without it, or give a path relative to the "
-              "file ($ORIGIN)");
+              ", which another machine or install lacks: " + fix("absolute-run-path"));
     } else {
-      add(findings, Severity::warning, "relative-run-path",
+      add(findings, "relative-run-path",
           "its run path has " + (entry.empty() ? std::string("an empty entry") : entry) +
               ", which the loader takes relative to the current folder of whatever runs velk-cli, not to "
-              "the file: give a path relative to the file ($ORIGIN/" +
-              (entry.empty() ? std::string("...") : entry) + "), or link without it");
+              "the file: " +
+              fix("relative-run-path", {entry.empty() ? std::string_view("...") : std::string_view(entry)}));
     }
   }
 }
@@ -115,10 +126,9 @@ void check_exit_calls(const ElfFacts &facts, Findings &findings) {
     }
   }
   if (!calls.empty()) {
-    add(findings, Severity::warning, "calls-exit",
-        "it calls " + join_names(calls) +
-            ": velk-cli ends without its lines if this runs; return a result instead, and leave ending the "
-            "process to velk-cli");
+    add(findings, "calls-exit",
+        "it calls " + join_names(calls) + ": velk-cli ends without its lines if this runs; " +
+            fix("calls-exit"));
   }
 }
 
@@ -129,21 +139,19 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   check_run_path(facts, findings);
   check_exit_calls(facts, findings);
   if (!facts.has_gnu_stack || facts.stack_executable) {
-    add(findings, Severity::warning, "executable-stack",
+    add(findings, "executable-stack",
         std::string(facts.has_gnu_stack ? "it asks for" : "it has no PT_GNU_STACK, which means") +
-            " an executable stack, which the loader then gives all of velk-cli: link with -z noexecstack, "
-            "and "
-            "mark assembler sources with a .note.GNU-stack section");
+            " an executable stack, which the loader then gives all of velk-cli: " + fix("executable-stack"));
   }
   if (facts.text_relocations) {
-    add(findings, Severity::warning, "text-relocations",
-        "it has text relocations, so the loader must write to its code: compile every object with -fPIC");
+    add(findings, "text-relocations",
+        "it has text relocations, so the loader must write to its code: " + fix("text-relocations"));
   }
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name != "libvelk.so") {
-    add(findings, Severity::warning, "file-name",
-        "it is named " + name + ", but velk-cli opens only libvelk.so: name the file so, or install it so");
+    add(findings, "file-name",
+        "it is named " + name + ", but velk-cli opens only libvelk.so: " + fix("file-name"));
   }
 }
 

@@ -1,7 +1,7 @@
 // velk-plugin-check: the verdict on a built libvelk.so, before velk-cli
-// meets it. For each file, one line per finding; exit status 0 when no file
-// fails, 1 when one does, 2 on a usage error or a verdict that did not get
-// out. See velk-plugin-check(1).
+// meets it. For each file, its findings in the form asked for; exit status
+// 0 when no file fails, 1 when one does, 2 on a usage error or a verdict
+// that did not get out. See velk-plugin-check(1).
 #include <getopt.h>
 
 #include <algorithm>
@@ -14,68 +14,151 @@
 
 #include "check_file.h"
 #include "check_paths.h"
+#include "defaults.h"
+#include "explain.h"
 #include "helper_client.h"
 #include "helper_path.h"
+#include "report.h"
 #include "split.h"
 
 namespace {
 
-constexpr const char *kUsageText =
-    "Usage: velk-plugin-check [OPTION]... FILE...\n"
-    "       velk-plugin-check --which\n"
-    "Checks each FILE as velk-cli's libvelk.so and prints one line per finding:\n"
-    "  FILE: error|warning|note: TAG: what is wrong and the fix\n"
-    "\n"
-    "  --which             print the file velk-cli would open now; with FILE, an\n"
-    "                      error for each FILE that is not that one\n"
-    "  --no-load           do not open FILE: its code does not run, and what only\n"
-    "                      the loader can tell goes unchecked\n"
-    "  --suppress TAG[,TAG]  print no finding of these tags\n"
-    "  --fail-on warning   a warning fails the file too\n"
-    "  --timeout SECONDS   how long opening FILE may take (default 10)\n"
-    "  --debug-dir DIR     where separate debug files are installed\n"
-    "                      (default /usr/lib/debug)\n"
-    "  -h, --help          print this and exit\n"
-    "  --version           print the version and exit\n"
-    "\n"
-    "Exit status: 0 when no FILE fails, 1 when one does, 2 on a usage error or\n"
-    "when the verdict could not be written.\n"
-    "The tags and their fixes: velk-plugin-check(1).\n";
-
-constexpr int kMaxTimeoutSeconds = 3600;
+// The usage, its defaults and limits from defaults.h.
+std::string usage_text() {
+  std::string text =
+      "Usage: velk-plugin-check [OPTION]... FILE...\n"
+      "       velk-plugin-check --which\n"
+      "       velk-plugin-check --list-tags | --explain TAG\n"
+      "Checks each FILE as velk-cli's libvelk.so and prints one line per finding:\n"
+      "  FILE: error|warning|note: TAG: what is wrong and the fix\n"
+      "\n"
+      "  --which             print the file velk-cli would open now; with FILE, an\n"
+      "                      error for each FILE that is not that one\n"
+      "  --no-load           do not open FILE: its code does not run, and what only\n"
+      "                      the loader can tell goes unchecked\n"
+      "  --suppress TAG[,TAG]  print no finding of these tags\n"
+      "  --suppress-from LIST  nor of the tags the file LIST names, one a line\n"
+      "  --fail-on warning   a warning fails the file too\n"
+      "  --format text|json|sarif  lines (the default), a JSON object a finding,\n"
+      "                      or one SARIF 2.1.0 log\n"
+      "  --timeout SECONDS   how long opening FILE may take (1 to ";
+  text.append(std::to_string(check::kMaxTimeoutSeconds))
+      .append(", default ")
+      .append(std::to_string(check::kDefaultTimeoutSeconds))
+      .append(
+          ")\n"
+          "  --debug-dir DIR     where separate debug files are installed\n"
+          "                      (default ")
+      .append(check::kDefaultDebugDir)
+      .append(
+          ")\n"
+          "  --list-tags         print every tag and its severity, and exit\n"
+          "  --explain TAG       print what TAG means and its fix, and exit\n"
+          "  -h, --help          print this and exit\n"
+          "  --version           print the version and exit\n"
+          "\n"
+          "Exit status: 0 when no FILE fails, 1 when one does, 2 on a usage error or\n"
+          "when the verdict could not be written.\n"
+          "The tags and their fixes: velk-plugin-check(1), or --explain TAG.\n");
+  return text;
+}
 
 struct Options {
   bool help = false;
   bool version = false;
   bool which = false;
-  std::string bad;  // why the command line is wrong, or empty
+  bool list_tags = false;
+  std::vector<const check::TagInfo *> explain;
+  // A wrong command line: why, unless getopt has said it already.
+  bool bad = false;
+  std::string why;
   check::CheckOptions check;
+  check::ReportOptions report;
   std::vector<std::string> files;
 };
 
-// A tag is lower-case words joined by hyphens.
-bool is_tag(const std::string &tag) {
-  return !tag.empty() && tag.front() != '-' && tag.back() != '-' &&
-         std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
-}
-
-std::string take_suppressed(const char *list, std::vector<std::string> &suppressed) {
-  for (const std::string_view tag : check::split(list, ',')) {
-    if (!is_tag(std::string(tag))) {
-      return "--suppress: '" + std::string(tag) + "' is no tag (TAG[,TAG], as the lines give them)";
-    }
-    suppressed.emplace_back(tag);
+// Where a tag is asked for: the table's, or why it is none.
+std::string take_tag(std::string_view tag, std::vector<std::string_view> &tags) {
+  const check::TagInfo *const found = check::find_tag(tag);
+  if (found == nullptr) {
+    return std::string("'").append(tag).append("' is no tag of velk-plugin-check (--list-tags lists them)");
+  }
+  if (std::find(tags.begin(), tags.end(), found->name) == tags.end()) {
+    tags.push_back(found->name);
   }
   return {};
+}
+
+std::string take_suppressed(const char *list, std::vector<std::string_view> &suppressed) {
+  for (const std::string_view tag : check::split(list, ',')) {
+    if (std::string why = take_tag(tag, suppressed); !why.empty()) {
+      return "--suppress: " + why;
+    }
+  }
+  return {};
+}
+
+// A line of a suppression file: "#" starts a comment, to the line's end;
+// a blank line, and the blanks around a tag, are nothing.
+std::string take_line(std::string_view line, std::vector<std::string_view> &suppressed) {
+  constexpr std::string_view kBlanks = " \t\r";
+  line = line.substr(0, line.find('#'));
+  const std::size_t first = line.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  line = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+  if (line.find_first_of(kBlanks) != std::string_view::npos) {
+    return std::string("'").append(line).append("' is not one tag");
+  }
+  return take_tag(line, suppressed);
+}
+
+// One tag a line, of at most kLongestSuppressionLine bytes.
+std::string take_suppressed_from(const char *path, std::vector<std::string_view> &suppressed) {
+  constexpr auto kLongestLine = static_cast<std::size_t>(check::kLongestSuppressionLine);
+  const std::string where = std::string("--suppress-from: ") + path + ":";
+  std::FILE *const file = std::fopen(path, "re");
+  if (file == nullptr) {
+    return where + " " + std::strerror(errno);
+  }
+  std::string why;
+  std::string line;
+  int number = 0;
+  const auto take = [&] {
+    ++number;
+    why = take_line(line, suppressed);
+    if (!why.empty()) {
+      why = where + std::to_string(number) + ": " + why;
+    }
+    line.clear();
+  };
+  for (int c = 0; why.empty() && (c = std::fgetc(file)) != EOF;) {
+    if (c == '\n') {
+      take();
+    } else if (line.size() < kLongestLine) {
+      line += static_cast<char>(c);
+    } else {
+      why = where + std::to_string(number + 1) + ": a line longer than " + std::to_string(kLongestLine) +
+            " bytes";
+    }
+  }
+  if (why.empty() && std::ferror(file) != 0) {
+    why = where + " " + std::strerror(errno);
+  } else if (why.empty() && !line.empty()) {
+    take();  // the last line, without its newline
+  }
+  static_cast<void>(std::fclose(file));
+  return why;
 }
 
 std::string take_timeout(const char *text, int &seconds) {
   char *end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kMaxTimeoutSeconds) {
+  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > check::kMaxTimeoutSeconds) {
     return "--timeout: '" + std::string(text) + "' is not a whole number of seconds from 1 to " +
-           std::to_string(kMaxTimeoutSeconds);
+           std::to_string(check::kMaxTimeoutSeconds);
   }
   seconds = static_cast<int>(value);
   return {};
@@ -92,51 +175,108 @@ std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
   return {};
 }
 
+std::string take_format(const std::string &name, check::Format &format) {
+  if (name == "text") {
+    format = check::Format::text;
+  } else if (name == "json") {
+    format = check::Format::json;
+  } else if (name == "sarif") {
+    format = check::Format::sarif;
+  } else {
+    return "--format: '" + name + "' is none of text, json and sarif";
+  }
+  return {};
+}
+
+std::string take_explain(const char *tag, std::vector<const check::TagInfo *> &explain) {
+  const check::TagInfo *const found = check::find_tag(tag);
+  if (found == nullptr) {
+    return std::string("--explain: '") + tag + "' is no tag of velk-plugin-check (--list-tags lists them)";
+  }
+  explain.push_back(found);
+  return {};
+}
+
 Options parse(int argc, char **argv) {
   Options options;
-  options.check.load.timeout_seconds = check::kLoadTimeoutSeconds;
-  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout, kDebugDir };
+  options.check.load.timeout_seconds = check::kDefaultTimeoutSeconds;
+  enum Long {
+    version_option = 256,
+    which_option,
+    no_load_option,
+    suppress_option,
+    suppress_from_option,
+    fail_on_option,
+    format_option,
+    timeout_option,
+    debug_dir_option,
+    list_tags_option,
+    explain_option
+  };
   const option longs[] = {{"help", no_argument, nullptr, 'h'},
-                          {"version", no_argument, nullptr, kVersion},
-                          {"which", no_argument, nullptr, kWhich},
-                          {"no-load", no_argument, nullptr, kNoLoad},
-                          {"suppress", required_argument, nullptr, kSuppress},
-                          {"fail-on", required_argument, nullptr, kFailOn},
-                          {"timeout", required_argument, nullptr, kTimeout},
-                          {"debug-dir", required_argument, nullptr, kDebugDir},
+                          {"version", no_argument, nullptr, version_option},
+                          {"which", no_argument, nullptr, which_option},
+                          {"no-load", no_argument, nullptr, no_load_option},
+                          {"suppress", required_argument, nullptr, suppress_option},
+                          {"suppress-from", required_argument, nullptr, suppress_from_option},
+                          {"fail-on", required_argument, nullptr, fail_on_option},
+                          {"format", required_argument, nullptr, format_option},
+                          {"timeout", required_argument, nullptr, timeout_option},
+                          {"debug-dir", required_argument, nullptr, debug_dir_option},
+                          {"list-tags", no_argument, nullptr, list_tags_option},
+                          {"explain", required_argument, nullptr, explain_option},
                           {nullptr, 0, nullptr, 0}};
   int c = 0;
-  std::string bad;
   while ((c = ::getopt_long(argc, argv, "h", longs, nullptr)) != -1) {
+    std::string why;
     if (c == 'h') {
       options.help = true;
-    } else if (c == kVersion) {
+    } else if (c == version_option) {
       options.version = true;
-    } else if (c == kWhich) {
+    } else if (c == which_option) {
       options.which = true;
-    } else if (c == kNoLoad) {
+    } else if (c == no_load_option) {
       options.check.no_load = true;
-    } else if (c == kSuppress) {
-      bad = take_suppressed(optarg, options.check.verdict.suppressed);
-    } else if (c == kFailOn) {
-      bad = take_fail_on(optarg, options.check.verdict.fail_on);
-    } else if (c == kTimeout) {
-      bad = take_timeout(optarg, options.check.load.timeout_seconds);
-    } else if (c == kDebugDir) {
+    } else if (c == suppress_option) {
+      why = take_suppressed(optarg, options.report.suppressed);
+    } else if (c == suppress_from_option) {
+      why = take_suppressed_from(optarg, options.report.suppressed);
+    } else if (c == fail_on_option) {
+      why = take_fail_on(optarg, options.report.fail_on);
+    } else if (c == format_option) {
+      why = take_format(optarg, options.report.format);
+    } else if (c == timeout_option) {
+      why = take_timeout(optarg, options.check.load.timeout_seconds);
+    } else if (c == debug_dir_option) {
       options.check.debug_dir = optarg;
-    } else {
-      bad = "-";  // getopt has said what is wrong
+    } else if (c == list_tags_option) {
+      options.list_tags = true;
+    } else if (c == explain_option) {
+      why = take_explain(optarg, options.explain);
+    } else if (!options.bad) {
+      options.bad = true;  // getopt has said what is wrong
     }
-    if (!bad.empty() && options.bad.empty()) {
-      options.bad = bad;
+    if (!why.empty() && !options.bad) {
+      options.bad = true;
+      options.why = why;
     }
   }
   options.files.assign(argv + optind, argv + argc);
-  if (options.bad.empty() && options.which && options.check.no_load) {
-    options.bad = "--which opens the file the loader finds, which --no-load forbids";
+  const auto refuse = [&](const char *why) {
+    if (!options.bad) {
+      options.bad = true;
+      options.why = why;
+    }
+  };
+  const bool tags = options.list_tags || !options.explain.empty();
+  if (options.which && options.check.no_load) {
+    refuse("--which opens the file the loader finds, which --no-load forbids");
   }
-  if (options.bad.empty() && options.files.empty() && !options.which && !options.help && !options.version) {
-    options.bad = "no FILE given";
+  if (tags && (!options.files.empty() || options.which)) {
+    refuse("--list-tags and --explain tell of the tags, and check no FILE");
+  }
+  if (options.files.empty() && !options.which && !options.help && !options.version && !tags) {
+    refuse("no FILE given");
   }
   return options;
 }
@@ -154,33 +294,53 @@ int finish(int status) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  Options options = parse(argc, argv);
-  if (!options.bad.empty()) {
-    if (options.bad != "-") {
-      static_cast<void>(std::fprintf(stderr, "velk-plugin-check: %s\n", check::escaped(options.bad).c_str()));
+  const Options options = parse(argc, argv);
+  if (options.bad) {
+    if (!options.why.empty()) {
+      static_cast<void>(std::fprintf(stderr, "velk-plugin-check: %s\n", check::escaped(options.why).c_str()));
     }
-    static_cast<void>(std::fputs(kUsageText, stderr));
+    static_cast<void>(std::fputs(usage_text().c_str(), stderr));
     return check::kUsage;
   }
   if (options.help) {
-    static_cast<void>(std::fputs(kUsageText, stdout));
+    static_cast<void>(std::fputs(usage_text().c_str(), stdout));
     return finish(check::kPassed);
   }
   if (options.version) {
     static_cast<void>(std::printf("velk-plugin-check %s\n", check::kVersion));
     return finish(check::kPassed);
   }
-  options.check.load.helper = check::find_helper(argc > 0 ? argv[0] : nullptr);
+  if (options.list_tags || !options.explain.empty()) {
+    if (options.list_tags) {
+      check::list_tags();
+    }
+    for (const check::TagInfo *tag : options.explain) {
+      check::explain(*tag);
+    }
+    return finish(check::kPassed);
+  }
+  check::CheckOptions check = options.check;
+  check.load.helper = check::find_helper(argc > 0 ? argv[0] : nullptr);
+  check::Report report{options.report, {}, {}, {}};
   int status = check::kPassed;
   check::LoadResult which;
   if (options.which) {
-    which = check::which_plugin(options.check.load);
+    which = check::which_plugin(check.load);
     if (options.files.empty()) {
-      return finish(check::print_which(which, options.check));
+      if (which.status == check::LoadStatus::opened) {
+        check::report_which(report, which.text);
+      } else {
+        // An error suppressed is still no file opened: --which alone fails.
+        static_cast<void>(check::report_file(report, "libvelk.so", check::which_findings(which, check)));
+        status = check::kFailed;
+      }
     }
   }
   for (const std::string &file : options.files) {
-    status = std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr));
+    if (check::report_file(report, file, check::check_file(file, check, options.which ? &which : nullptr))) {
+      status = check::kFailed;
+    }
   }
+  check::end_report(report, check::kVersion);
   return finish(status);
 }

@@ -342,15 +342,14 @@ void judge(const std::string &name, const Signature &s, Findings &findings) {
   }
   const std::string want = "int64_t (int64_t, int64_t)";
   if (worst == Fit::wrong) {
-    add(findings, Severity::error, "wrong-signature",
+    add(findings, "wrong-signature",
         name + " is " + written(s) + ", not " + want +
-            ": velk-cli passes two signed 64-bit integers and reads one back; define it as velk/plugin.h "
-            "declares it");
+            ": velk-cli passes two signed 64-bit integers and reads one back; " + fix("wrong-signature"));
   } else if (worst == Fit::narrow) {
-    add(findings, Severity::warning, "narrow-signature",
+    add(findings, "narrow-signature",
         name + " is " + written(s) + ", with signed 32-bit integers, not " + want +
-            ": right for velk-cli's 10 and 5 on x86-64 and AArch64, but not for every operand or result; "
-            "use int64_t");
+            ": right for velk-cli's 10 and 5 on x86-64 and AArch64, but not for every operand or result; " +
+            fix("narrow-signature"));
   }
 }
 
@@ -382,19 +381,18 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
     const Read read = read_file(file, debug_dir, wanted, addresses);
     const std::string where = file == path ? "the file" : file;
     for (const std::string &stale : read.stale) {
-      add(findings, Severity::note, "stale-debug-file",
+      add(findings, "stale-debug-file",
           std::string("the .gnu_debuglink of ")
               .append(where)
               .append(" names ")
               .append(stale)
-              .append(
-                  ", whose CRC is not the one it records: another build's debug file, not used; split the "
-                  "debug file from this build again"));
+              .append(", whose CRC is not the one it records: another build's debug file, not used; ")
+              .append(fix("stale-debug-file")));
     }
     if (!read.corrupt.empty()) {
-      add(findings, Severity::error, "corrupt-debug-info",
+      add(findings, "corrupt-debug-info",
           "the DWARF of " + where + " cannot be read (" + read.corrupt +
-              "), so the signatures were not checked: build it again");
+              "), so the signatures were not checked: " + fix("corrupt-debug-info"));
       continue;
     }
     std::vector<std::string> unchecked;
@@ -418,27 +416,26 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
           reduced.push_back(name);
         }
       }
-      add(findings, Severity::note, "no-debug-info",
+      add(findings, "no-debug-info",
           not_checked(reduced) + "the debug info of " + where +
-              " has no types (-g1, or Rust's -C debuginfo=1): build with -g2 (Rust: -C debuginfo=2)");
+              " has no types (-g1, or Rust's -C debuginfo=1): " + fix({"no-debug-info", "reduced"}));
     }
     if (unchecked.empty()) {
       continue;
     }
     if (!read.missing_dwo.empty()) {
-      add(findings, Severity::note, "no-debug-info",
+      add(findings, "no-debug-info",
           not_checked(unchecked) + where + " keeps its DWARF in split files (-gsplit-dwarf), and " +
               join_names(read.missing_dwo) + (read.missing_dwo.size() == 1 ? " is" : " are") +
-              " missing: keep the .dwo files beside it or where the build left them, or build without "
-              "-gsplit-dwarf");
+              " missing: " + fix({"no-debug-info", "split"}));
       continue;
     }
-    add(findings, Severity::note, "no-debug-info",
+    add(findings, "no-debug-info",
         not_checked(unchecked) + where +
             (read.has_dwarf ? (unchecked.size() == 1 ? " has no DWARF that describes it"
                                                      : " has no DWARF that describes them")
                             : " has no DWARF") +
-            "; build with -g (a separate debug file found by build ID or .gnu_debuglink serves too)");
+            "; " + fix("no-debug-info"));
   }
 }
 

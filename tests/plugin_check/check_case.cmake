@@ -1,6 +1,8 @@
 cmake_policy(VERSION 3.25)
 # One case of velk-plugin-check's table: runs CHECK with ARGS and FILE
-# (under the variables of ENV) and compares what it does with EXPECT:
+# (under the variables of ENV) and compares what it does with EXPECT, the
+# file plugin_check_case (CMakeLists.txt here) writes from the case's
+# STATUS, OUT, ERR... lines:
 #
 #   status N        the exit status, which a crash of the checker is not
 #   out: LINE       a line on standard output, in order, all of them

@@ -1,0 +1,27 @@
+// Every default and limit of velk-plugin-check, each once: the code, the
+// usage text and velk-plugin-check(1) take them from here (the page when it
+// is built: plugin/check/CMakeLists.txt reads the lines below, so each
+// stays one "constexpr TYPE kName = VALUE;" line). The helper, which
+// enforces the time limit, takes the largest from here too.
+#pragma once
+
+namespace check {
+
+// How long opening a plugin may take before it counts as hanging, by
+// default and at most (--timeout).
+inline constexpr int kDefaultTimeoutSeconds = 10;
+inline constexpr int kMaxTimeoutSeconds = 3600;
+
+// Where separate debug files are installed, on Debian (--debug-dir).
+inline constexpr const char *kDefaultDebugDir = "/usr/lib/debug";
+
+// How many extra exports, and how many close names for a missing entry
+// point, a finding's line names at most.
+inline constexpr int kExportsListed = 3;
+inline constexpr int kCloseNamesListed = 3;
+
+// The longest line of a suppression file (--suppress-from), so that any
+// file, /dev/zero too, ends the reading soon.
+inline constexpr int kLongestSuppressionLine = 4096;
+
+}  // namespace check

@@ -1,0 +1,44 @@
+// The findings as the user asked for them: which to print, which fail a
+// file, and in what form (velk-plugin-check(1), OPTIONS and OUTPUT).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "finding.h"
+
+namespace check {
+
+enum class Format {
+  text,   // FILE: SEVERITY: TAG: TEXT, a line a finding
+  json,   // one JSON object a finding, a line each
+  sarif,  // one SARIF 2.1.0 log of the whole run, at its end
+};
+
+struct ReportOptions {
+  std::vector<std::string_view> suppressed;  // tags of the table
+  Severity fail_on = Severity::error;        // the least severity that fails a file
+  Format format = Format::text;
+};
+
+// The run's report, as it goes: what SARIF writes at the end.
+struct Report {
+  ReportOptions options;
+  std::vector<std::string> artifacts;  // the files, in the order checked
+  std::string results;                 // SARIF results, joined by commas
+  std::string which;                   // --which alone: the file velk-cli opens
+};
+
+// Prints the findings of file that the options do not suppress (SARIF
+// keeps them for the end); true when one of them fails the file.
+bool report_file(Report &report, std::string_view file, const Findings &findings);
+
+// --which alone: the file velk-cli would open, as its line (text), an
+// object (JSON) or a property of the run (SARIF).
+void report_which(Report &report, std::string_view path);
+
+// Writes what is kept to the end: SARIF's log.
+void end_report(const Report &report, std::string_view version);
+
+}  // namespace check
