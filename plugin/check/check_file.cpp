@@ -9,9 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include <time.h>
+
 #include "checks.h"
+#include "dependencies.h"
 #include "elf_facts.h"
 #include "finding.h"
+#include "regular_file.h"
+#include "watchdog.h"
 
 namespace check {
 
@@ -86,7 +91,7 @@ std::string load_failed_fix(const std::string &words) {
 }
 
 void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptions &options,
-                 Findings &findings) {
+                 bool foreign, const Machine *built_for, Findings &findings) {
   switch (load.status) {
     case LoadStatus::opened:
       break;
@@ -114,11 +119,26 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
           "velk-plugin-load, which opens the file for the checker, did not run: " + load.text +
               "; reinstall velk-dev");
       break;
+    case LoadStatus::bad_report:
+      add(findings, Severity::error, "bad-load-report",
+          "the load's report " + load.text +
+              ": code that ran in the load (a constructor) may have written it, so nothing the load told is to "
+              "be trusted; check the file with --no-load, and never run it");
+      break;
     case LoadStatus::not_loaded:
-      add(findings, Severity::note, "not-loaded",
-          "not opened (--no-load): its constructors did not run, and whether the loader opens it, and what "
-          "the "
-          "four resolve to, was not checked");
+      if (foreign) {
+        const std::string machine = built_for != nullptr ? built_for->name : "another machine";
+        add(findings, Severity::note, "not-loaded",
+            "not opened: it is built for " + machine +
+                ", whose code this machine does not run; its constructors did not run, and whether the loader "
+                "opens it, and what the four resolve to, was not checked: check it on " +
+                (built_for != nullptr ? "an " + machine + " machine" : std::string("a machine of its own")) +
+                " too");
+      } else {
+        add(findings, Severity::note, "not-loaded",
+            "not opened (--no-load): its constructors did not run, and whether the loader opens it, and what "
+            "the four resolve to, was not checked");
+      }
       break;
   }
 }
@@ -163,8 +183,9 @@ void report_which(const std::string &path, const LoadResult &load, const LoadRes
 
 // The file's own load, or the one --which already saw hang: a constructor
 // that does not return is waited out once.
-LoadResult load_once(const std::string &path, const CheckOptions &options, const LoadResult *which) {
-  if (options.no_load) {
+LoadResult load_once(const std::string &path, const CheckOptions &options, const LoadResult *which,
+                     bool foreign, long long budget_ms) {
+  if (options.no_load || foreign) {
     LoadResult skipped;
     skipped.status = LoadStatus::not_loaded;
     return skipped;
@@ -172,31 +193,41 @@ LoadResult load_once(const std::string &path, const CheckOptions &options, const
   if (which != nullptr && which->status == LoadStatus::timed_out && same_file(path, which->text)) {
     return *which;
   }
-  return load_plugin(options.load, path);
+  LoadOptions load = options.load;
+  load.budget_ms = budget_ms;
+  return load_plugin(load, path);
 }
 
-// The file's findings, or an unreadable one.
-Findings check_readable(const std::string &file, const CheckOptions &options, const LoadResult *which) {
+long long now_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The libraries it needs that are nowhere the loader looks, where no load
+// has told it.
+void report_not_found(const Scope &scope, Findings &findings) {
+  for (const std::string &missing : scope.not_found) {
+    add(findings, Severity::warning, "dependency-not-found",
+        missing + ", is nowhere the loader looks (its run path, LD_LIBRARY_PATH, /etc/ld.so.cache, the default "
+                  "folders): velk-cli would not open the file here; install it where the loader looks, or link "
+                  "the file with a run path relative to it ($ORIGIN)");
+  }
+}
+
+// The file's findings, or an unreadable one. deadline: when its check
+// must be over (CLOCK_MONOTONIC, in ms).
+Findings check_readable(const std::string &file, const CheckOptions &options, const LoadResult *which,
+                        long long deadline) {
   Findings findings;
-  // Not blocking on a FIFO: the type is known before anything is read.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string why;
+  const int fd = open_regular(file, why);
   if (fd < 0) {
-    unreadable(std::strerror(errno), findings);
+    unreadable(why, findings);
     return findings;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    unreadable(std::strerror(errno), findings);
-    ::close(fd);
-    return findings;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    unreadable(
-        S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file (a FIFO, a socket or a device)",
-        findings);
-    return findings;
-  }
+  static_cast<void>(::fstat(fd, &st));
   const ReadResult read = read_elf(fd);
   ::close(fd);
 
@@ -207,11 +238,25 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
   } else if (read.status == ReadStatus::corrupt) {
     add(findings, Severity::error, "corrupt-elf",
         read.reason + ": the loader may refuse it or misread it; build it again");
-  } else if (check_header(read.facts, findings)) {
+  } else if (check_header(read.facts, *options.machine, options.machine_given, findings)) {
     const std::string path = absolute(file);
-    const LoadResult load = load_once(path, options, which);
-    report_load(load, read.facts, options, findings);
-    const std::vector<Definition> definitions = check_entry_points(path, read.facts, load, findings);
+    // The libraries it needs, of its own machine where the checker knows
+    // it, looked up before any code of it runs.
+    const Machine *const built_for = machine_of(read.facts.elf_class, read.facts.machine);
+    const bool foreign = built_for != &own_machine();
+    Scope scope;
+    if (built_for != nullptr) {
+      scope = find_scope(path, read.facts, *built_for);
+    } else {
+      scope.entries.push_back({path, read.facts});
+      scope.searched = false;
+    }
+    const LoadResult load = load_once(path, options, which, foreign, deadline - now_ms());
+    report_load(load, read.facts, options, foreign, built_for, findings);
+    if (load.status == LoadStatus::not_loaded) {
+      report_not_found(scope, findings);
+    }
+    const std::vector<Definition> definitions = check_entry_points(path, read.facts, load, scope, findings);
     check_signatures(path, definitions, options.debug_dir, findings);
     check_hygiene(file, read.facts, findings);
     if (which != nullptr) {
@@ -223,8 +268,18 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
 
 }  // namespace
 
-int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which) {
-  return print(file, check_readable(file, options, which), options.verdict) ? kFailed : kPassed;
+int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which, int worst) {
+  const long long budget = options.load.timeout_seconds * 1000LL;
+  // A second past the time limit: the helper, given what is left of it,
+  // is ended half a second past it at the latest.
+  constexpr long long kWatchdogGraceMs = 1000;
+  arm_watchdog(file, budget + kWatchdogGraceMs, options.load.timeout_seconds, worst);
+  const Findings findings = check_readable(file, options, which, now_ms() + budget);
+  disarm_watchdog();
+  const int status = print(file, findings, options.verdict) ? kFailed : kPassed;
+  // File by file: a run ended later has told of this one.
+  static_cast<void>(std::fflush(stdout));
+  return status;
 }
 
 int print_which(const LoadResult &which, const CheckOptions &options) {
@@ -240,7 +295,7 @@ int print_which(const LoadResult &which, const CheckOptions &options) {
             ": name the plugin's folder first in LD_LIBRARY_PATH, or install it where the loader looks "
             "first");
   } else {
-    report_load(which, ElfFacts{}, options, findings);
+    report_load(which, ElfFacts{}, options, false, nullptr, findings);
   }
   // An error suppressed is still no file opened: --which alone fails.
   static_cast<void>(print("libvelk.so", findings, options.verdict));

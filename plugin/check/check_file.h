@@ -6,6 +6,7 @@
 #include "dwarf_file.h"
 #include "finding.h"
 #include "helper_client.h"
+#include "machine.h"
 
 namespace check {
 
@@ -18,12 +19,17 @@ struct CheckOptions {
   LoadOptions load;
   bool no_load = false;  // the file's code is not to run
   std::string debug_dir = kDebugDir;
+  // The machine a file is judged for: velk-cli's own, or --machine's,
+  // whose plugins this machine cannot load.
+  const Machine *machine = &own_machine();
+  bool machine_given = false;
   Verdict verdict;
 };
 
 // which, when not null, is the loader's answer for the bare name: a file
-// it is not gets an error.
-int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which);
+// it is not gets an error. worst is the run's status so far. The file's
+// lines are out (flushed) when it returns.
+int check_file(const std::string &file, const CheckOptions &options, const LoadResult *which, int worst);
 
 // Prints the file velk-cli would open now, or why it would open none.
 int print_which(const LoadResult &which, const CheckOptions &options);

@@ -11,6 +11,7 @@
 
 #include "checks.h"
 #include "demangle.h"
+#include "dependencies.h"
 #include "entry_point_names.h"
 
 namespace check {
@@ -188,7 +189,7 @@ std::string type_name(unsigned type) {
 }  // namespace
 
 std::vector<Definition> check_entry_points(const std::string &path, const ElfFacts &facts,
-                                           const LoadResult &load, Findings &findings) {
+                                           const LoadResult &load, const Scope &scope, Findings &findings) {
   std::vector<Definition> definitions;
   std::vector<std::string> missing;
   const auto explain = [&](const std::string &name) {
@@ -196,20 +197,35 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       missing.push_back(name);
     }
   };
+  // What the file and the libraries it needs define, read without running
+  // any of them: the verdict that stands whatever the load reports, since
+  // code the load runs may write the report.
+  const bool scope_whole = scope.not_found.empty();
+  const auto judge_static = [&](const std::string &name) {
+    const std::optional<Provider> found = provider(scope, name);
+    if (!found && !scope.searched && !facts.needed.empty()) {
+      return;  // a library it needs, of a machine the checker does not know, may define it
+    }
+    if (!found) {
+      explain(name);
+      return;
+    }
+    const std::string where = found->file == path ? "" : " in " + found->file;
+    if (found->symbol.type != STT_FUNC && found->symbol.type != STT_GNU_IFUNC) {
+      add(findings, Severity::error, "not-a-function",
+          name + " is " + type_name(found->symbol.type) + where + ", not a function: define it as a function");
+      return;
+    }
+    if (found->file != path) {
+      add(findings, Severity::note, "defined-elsewhere",
+          std::string(name).append(" is defined in ").append(found->file) + ", a library the file needs");
+    }
+    definitions.push_back({name, found->file, found->symbol.value});
+  };
   for (const char *entry : kEntryPoints) {
     const std::string name = entry;
     if (load.status != LoadStatus::opened) {
-      // Without the loader's answer, the file's own table: a library it
-      // needs may define what it lacks, which only the loader can tell.
-      const Symbol *own = find_exported(facts.dynamic_symbols, name);
-      if (own != nullptr && own->type != STT_FUNC && own->type != STT_GNU_IFUNC) {
-        add(findings, Severity::error, "not-a-function",
-            name + " is " + type_name(own->type) + ", not a function: define it as a function");
-      } else if (own == nullptr && facts.needed.empty()) {
-        explain(name);
-      } else if (own != nullptr) {
-        definitions.push_back({name, path, own->value});
-      }
+      judge_static(name);
       continue;
     }
     const auto resolved = std::find_if(load.entries.begin(), load.entries.end(),
@@ -227,15 +243,26 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
               " (an absolute symbol), not a function: define it as a function");
       continue;
     }
+    // The loader names a library as it found it: $ORIGIN/.. and all.
+    const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
+    // A name the load found where nothing defines it: the report is not
+    // the loader's. The file's own verdict is given instead.
+    if ((scope_whole && !provider(scope, name)) || !file_exports(file, name)) {
+      add(findings, Severity::error, "bad-load-report",
+          "the load reported " + name + " defined in " + file +
+              ", which defines no " + name +
+              ": code that ran in the load (a constructor) wrote the report, so nothing the load told is to be "
+              "trusted; check the file with --no-load, and never run it");
+      judge_static(name);
+      continue;
+    }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {
-      const std::string where = resolved->file == path ? "" : " in " + resolved->file;
+      const std::string where = file == path ? "" : " in " + file;
       add(findings, Severity::error, "not-a-function",
           std::string(name).append(" is ").append(type_name(resolved->type)).append(where) +
               ", not a function: define it as a function");
       continue;
     }
-    // The loader names a library as it found it: $ORIGIN/.. and all.
-    const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
     if (file != path) {
       add(findings, Severity::note, "defined-elsewhere",
           std::string(name).append(" is defined in ").append(file) + ", a library the file needs");

@@ -22,14 +22,19 @@ extern "C" {
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "entry_point_names.h"
 #include "handed_report.h"
 #include "split.h"
+#include "watchdog.h"
 
 namespace check {
 
@@ -104,6 +109,43 @@ bool ended(pid_t pid) {
          info.si_pid == pid;
 }
 
+// The checker's children now, from /proc: as a subreaper it inherits what
+// the plugin started and left, whatever process group or session it took.
+std::vector<pid_t> children() {
+  std::vector<pid_t> pids;
+  std::ifstream list("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  pid_t pid = 0;
+  while (list >> pid) {
+    pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Ends every process left behind and reaps it, until none is left: each
+// one's children come to the checker as it ends. Where the helper had a
+// PID namespace of its own, there is none; where there is no /proc, only
+// those that ended already are reaped.
+void end_strays() {
+  constexpr int kRounds = 1000;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::vector<pid_t> left = children();
+    for (const pid_t pid : left) {
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    bool reaped = false;
+    while (::waitpid(-1, &status, left.empty() ? WNOHANG : 0) > 0) {
+      reaped = true;
+      if (!left.empty()) {
+        break;
+      }
+    }
+    if (left.empty() && !reaped) {
+      return;
+    }
+  }
+}
+
 pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report,
             const Pipe &errors, std::string &error) {
   // posix_spawn's argv is char *const[]; it writes to none of them.
@@ -145,7 +187,11 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
     }
     return run;
   }
-  args.insert(args.begin(), std::to_string(options.timeout_seconds));
+  // Never less than a tenth of a second: a hang is told as one still.
+  constexpr long long kLeastMs = 100;
+  const long long budget =
+      std::max(kLeastMs, options.budget_ms > 0 ? options.budget_ms : options.timeout_seconds * 1000LL);
+  args.insert(args.begin(), std::to_string(budget));
   const pid_t pid = spawn(options.helper, args, report, errors, run.error);
   ::close(report.write);
   ::close(errors.write);
@@ -155,9 +201,10 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
     return run;
   }
   run.started = true;
+  watch_helper(pid);
   const int pid_fd = ::pidfd_open(pid, 0);  // -1 where the kernel has none: poll skips it
 
-  const long long deadline = now_ms() + options.timeout_seconds * 1000LL + kGraceMs;
+  const long long deadline = now_ms() + budget + kGraceMs;
   std::array<pollfd, 3> watched{{{report.read, POLLIN, 0}, {errors.read, POLLIN, 0}, {pid_fd, POLLIN, 0}}};
   while (!ended(pid)) {
     const long long left = deadline - now_ms();
@@ -181,6 +228,8 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
   ::kill(-pid, SIGKILL);
   while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
   }
+  watch_helper(0);
+  end_strays();
   static_cast<void>(drain(report.read, run.report, kMaxReport));
   static_cast<void>(drain(errors.read, run.stderr_tail, kKeptStderr));
   ::close(report.read);
@@ -250,7 +299,38 @@ std::string describe_end(int status) {
   return "with status " + std::to_string(WEXITSTATUS(status));
 }
 
-LoadResult interpret(const Run &run) {
+// A report that is not what the helper writes is no report: missing, cut
+// short or garbled, it is told as such, never taken for a pass.
+LoadResult bad_report(std::string what) {
+  LoadResult result;
+  result.status = LoadStatus::bad_report;
+  result.text = std::move(what);
+  return result;
+}
+
+// One entry point's line: "found NAME TYPE FILE", "missing NAME", "null
+// NAME" or "outside NAME", NAME the one expected there.
+bool read_entry(const std::vector<std::string_view> &f, const char *name, Resolved &entry) {
+  if (f.size() < 2 || f[1] != name) {
+    return false;
+  }
+  entry.name = name;
+  if (f[0] == "found" && f.size() == 4 && !f[2].empty() &&
+      f[2].find_first_not_of("0123456789") == std::string_view::npos && f[2].size() < 4) {
+    entry.found = true;
+    entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
+    entry.file = unescape(f[3]);
+    return !entry.file.empty();
+  }
+  if (f.size() != 2) {
+    return false;
+  }
+  entry.null_address = f[0] == "null";
+  entry.outside = f[0] == "outside";
+  return entry.null_address || entry.outside || f[0] == "missing";
+}
+
+LoadResult interpret(const Run &run, bool resolving) {
   LoadResult result;
   if (!run.started) {
     result.status = LoadStatus::no_helper;
@@ -263,45 +343,52 @@ LoadResult interpret(const Run &run) {
     return result;
   }
   const bool clean_exit = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+  std::vector<std::vector<std::string_view>> lines;
   std::string_view report = run.report;
-  bool opened = false;
   while (!report.empty()) {
     const std::size_t end = report.find('\n');
     if (end == std::string_view::npos) {
-      break;  // a line cut short: the process ended in the middle
-    }
-    const std::vector<std::string_view> f = split(report.substr(0, end), '\t');
-    report.remove_prefix(end + 1);
-    if (f[0] == "hung") {
-      result.status = LoadStatus::timed_out;
-      result.text = f.size() > 1 ? unescape(f[1]) : "";
-      return result;
-    }
-    if (f[0] == "opened") {
-      opened = true;
-      result.text = f.size() > 1 ? unescape(f[1]) : "";
-    } else if (f[0] == "open-failed" && f.size() > 1 && clean_exit) {
-      result.status = LoadStatus::open_failed;
-      result.text = unescape(f[1]);
-      return result;
-    } else if (f.size() >= 2) {
-      Resolved entry;
-      entry.name = std::string(f[1]);
-      entry.found = f[0] == "found" && f.size() == 4;
-      entry.null_address = f[0] == "null";
-      entry.outside = f[0] == "outside";
-      if (entry.found) {
-        entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
-        entry.file = unescape(f[3]);
+      if (clean_exit) {
+        return bad_report("is cut short (a line without its end)");
       }
-      result.entries.push_back(std::move(entry));
+      break;  // the process ended in the middle of it
     }
+    lines.push_back(split(report.substr(0, end), '\t'));
+    report.remove_prefix(end + 1);
   }
-  if (!clean_exit || !opened) {
+  // hung FILE: the helper's alarm, whatever came before.
+  if (lines.size() == 1 && lines[0][0] == "hung" && lines[0].size() == 2) {
+    result.status = LoadStatus::timed_out;
+    result.text = unescape(lines[0][1]);
+    return result;
+  }
+  if (!clean_exit) {
     result.status = LoadStatus::crashed;
     result.text = describe_end(run.status);
-    result.entries.clear();
     return result;
+  }
+  if (lines.empty()) {
+    return bad_report("is missing, though the helper ended with status 0");
+  }
+  const std::vector<std::string_view> &first = lines[0];
+  if (first[0] == "open-failed" && first.size() == 2 && lines.size() == 1) {
+    result.status = LoadStatus::open_failed;
+    result.text = unescape(first[1]);
+    return result;
+  }
+  const std::size_t want = resolving ? 1 + std::size(kEntryPoints) : 1;
+  if (first[0] != "opened" || first.size() != (resolving ? 1U : 2U) || lines.size() != want) {
+    return bad_report("is garbled (not the lines the helper writes)");
+  }
+  if (!resolving) {
+    result.text = unescape(first[1]);
+  }
+  for (std::size_t i = 1; i < want; ++i) {
+    Resolved entry;
+    if (!read_entry(lines[i], kEntryPoints[i - 1], entry)) {
+      return bad_report("is garbled (not the lines the helper writes)");
+    }
+    result.entries.push_back(std::move(entry));
   }
   result.status = LoadStatus::opened;
   return result;
@@ -310,9 +397,9 @@ LoadResult interpret(const Run &run) {
 }  // namespace
 
 LoadResult load_plugin(const LoadOptions &options, const std::string &path) {
-  return interpret(run_helper(options, {path}));
+  return interpret(run_helper(options, {path}), true);
 }
 
-LoadResult which_plugin(const LoadOptions &options) { return interpret(run_helper(options, {})); }
+LoadResult which_plugin(const LoadOptions &options) { return interpret(run_helper(options, {}), false); }
 
 }  // namespace check

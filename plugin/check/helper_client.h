@@ -13,7 +13,8 @@ enum class LoadStatus {
   crashed,      // text says how the process ended
   timed_out,    // text names the libvelk.so whose open hung, where known
   no_helper,    // text says why velk-plugin-load did not run
-  not_loaded,   // --no-load: the file's code was not to run
+  not_loaded,   // --no-load or another machine's: the file's code was not to run
+  bad_report,   // text says what is wrong with the helper's report
 };
 
 struct Resolved {
@@ -35,6 +36,9 @@ struct LoadResult {
 struct LoadOptions {
   std::string helper;  // velk-plugin-load's path
   int timeout_seconds = 10;
+  // What is left of the time limit for this open, in ms: the whole
+  // timeout where 0.
+  long long budget_ms = 0;
 };
 
 // How long the plugin may take to open by default before it counts as

@@ -6,16 +6,16 @@
 // of its own, so that the plugin's constructors, whatever they do, run
 // outside the checker, under what limits an unprivileged process can set.
 //
-//   velk-plugin-load SECONDS PATH   "opened", then for each entry point
+//   velk-plugin-load MS PATH        "opened", then for each entry point
 //                                   "found NAME TYPE FILE" (TYPE the ELF
 //                                   symbol type), "missing NAME", "null NAME"
 //                                   or "outside NAME" (an address in no file
 //                                   the loader opened); or "open-failed TEXT"
-//   velk-plugin-load SECONDS        the bare name libvelk.so, as velk-cli
+//   velk-plugin-load MS             the bare name libvelk.so, as velk-cli
 //                                   opens it: "opened FILE" or "open-failed
 //                                   TEXT"
 //
-// Either way "hung FILE" when the open has not returned after SECONDS (FILE
+// Either way "hung FILE" when the open has not returned after MS ms (FILE
 // the libvelk.so the loader had taken, or empty). The report comes on
 // descriptor 3, one line per fact, tab-separated, with a backslash, a tab
 // and a newline in a field written \\, \t and \n; it is written once, at
@@ -33,8 +33,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,10 +205,14 @@ bool sanitizer_loaded() { return ::dlsym(RTLD_DEFAULT, "__sanitizer_set_report_p
 // What an unprivileged process can take from itself, each skipped where
 // the system refuses it: no gain of privileges through exec, limits on CPU
 // time, memory, file size and core dumps, and, where unprivileged user
-// namespaces are allowed, a network namespace of its own: no network.
-void confine(unsigned seconds) {
+// namespaces are allowed, a user namespace with a network and a PID
+// namespace of its own: no network, and no process that outlives the
+// load (its processes end with the namespace's first). True when the PID
+// namespace was made.
+bool confine(unsigned ms) {
   static_cast<void>(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0));
-  const rlimit cpu{seconds + 1, seconds + 2};
+  const rlim_t seconds = (ms + 999) / 1000 + 1;  // the time limit and a second
+  const rlimit cpu{seconds, seconds + 1};
   static_cast<void>(::setrlimit(RLIMIT_CPU, &cpu));
   const rlimit file{kFileBytes, kFileBytes};
   static_cast<void>(::setrlimit(RLIMIT_FSIZE, &file));
@@ -216,11 +222,71 @@ void confine(unsigned seconds) {
     const rlimit memory{kMemoryBytes, kMemoryBytes};
     static_cast<void>(::setrlimit(RLIMIT_AS, &memory));
   }
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID) == 0) {
+    return true;
+  }
   static_cast<void>(::unshare(CLONE_NEWUSER | CLONE_NEWNET));
+  return false;
+}
+
+// The load in a process of the new PID namespace that is not its first:
+// the first, which the kernel spares signals it sends itself, only waits.
+// It ends when the load's process does, and every process of the
+// namespace with it; the helper takes on how the load's process ended, its
+// status or its signal, for the checker to read. Returns only in the
+// load's process; false where no process could be started, and the load
+// is made in the helper itself.
+bool enter_own_pids() {
+  std::array<int, 2> told{};
+  if (::pipe2(told.data(), O_CLOEXEC) != 0) {
+    return false;
+  }
+  const pid_t first = ::fork();
+  if (first < 0) {
+    return false;
+  }
+  if (first == 0) {
+    // The namespace's first process: its end ends the rest.
+    static_cast<void>(::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0));
+    ::close(told[0]);
+    const pid_t load = ::fork();
+    if (load == 0) {
+      ::close(told[1]);
+      return true;
+    }
+    int status = 0;
+    if (load > 0) {
+      pid_t ended = 0;
+      while ((ended = ::waitpid(-1, &status, 0)) != load && (ended > 0 || errno == EINTR)) {
+      }
+    } else {
+      status = kUsage << 8;
+    }
+    // The helper reads a short write as a failed load.
+    ::_exit(::write(told[1], &status, sizeof status) == static_cast<ssize_t>(sizeof status) ? 0 : kUsage);
+  }
+  ::close(told[1]);
+  ::close(report_fd);  // the load's process writes the report
+  int status = kUsage << 8;
+  int first_status = 0;
+  while (::waitpid(first, &first_status, 0) < 0 && errno == EINTR) {
+  }
+  ssize_t n = 0;
+  while ((n = ::read(told[0], &status, sizeof status)) < 0 && errno == EINTR) {
+  }
+  if (n != static_cast<ssize_t>(sizeof status)) {
+    status = kUsage << 8;
+  }
+  if (WIFSIGNALED(status)) {
+    static_cast<void>(::signal(WTERMSIG(status), SIG_DFL));
+    static_cast<void>(::raise(WTERMSIG(status)));
+    ::_exit(128 + WTERMSIG(status));
+  }
+  ::_exit(WEXITSTATUS(status));
 }
 
 // The open, under an alarm for the constructor that never returns.
-void *open_timed(const char *name, unsigned seconds) {
+void *open_timed(const char *name, unsigned ms) {
   link_map *head = nullptr;
   if (void *const self = ::dlopen(nullptr, RTLD_NOW);
       self != nullptr && ::dlinfo(self, RTLD_DI_LINKMAP, &head) == 0) {
@@ -229,7 +295,7 @@ void *open_timed(const char *name, unsigned seconds) {
   struct sigaction action {};
   action.sa_handler = on_alarm;
   static_cast<void>(::sigaction(SIGALRM, &action, nullptr));
-  const itimerval timer{{0, 0}, {static_cast<time_t>(seconds), 0}};
+  const itimerval timer{{0, 0}, {static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)}};
   static_cast<void>(::setitimer(ITIMER_REAL, &timer, nullptr));
   void *const lib = ::dlopen(name, kOpenMode);
   const itimerval off{};
@@ -244,8 +310,8 @@ void put_open_failed() {
 }
 
 // The file the loader took for the bare name, as velk-cli's search finds it.
-void which(unsigned seconds) {
-  void *const lib = open_timed("libvelk.so", seconds);
+void which(unsigned ms) {
+  void *const lib = open_timed("libvelk.so", ms);
   link_map *map = nullptr;
   if (lib == nullptr || ::dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
     put_open_failed();
@@ -256,8 +322,8 @@ void which(unsigned seconds) {
   put("\n");
 }
 
-void resolve(const char *path, unsigned seconds) {
-  void *const lib = open_timed(path, seconds);
+void resolve(const char *path, unsigned ms) {
+  void *const lib = open_timed(path, ms);
   if (lib == nullptr) {
     put_open_failed();
     return;
@@ -297,15 +363,18 @@ int main(int argc, char **argv) {
     return kUsage;
   }
   char *end = nullptr;
-  const unsigned long seconds = std::strtoul(argv[1], &end, 10);
-  if (end == argv[1] || *end != '\0' || seconds == 0 || seconds > 86400) {
+  constexpr unsigned long kMaxMs = 86400UL * 1000;
+  const unsigned long ms = std::strtoul(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || ms == 0 || ms > kMaxMs) {
     return kUsage;
   }
-  confine(static_cast<unsigned>(seconds));
+  if (confine(static_cast<unsigned>(ms))) {
+    static_cast<void>(enter_own_pids());
+  }
   if (argc == 3) {
-    resolve(argv[2], static_cast<unsigned>(seconds));
+    resolve(argv[2], static_cast<unsigned>(ms));
   } else {
-    which(static_cast<unsigned>(seconds));
+    which(static_cast<unsigned>(ms));
   }
   return send();
 }

@@ -3,6 +3,7 @@
 // fails, 1 when one does, 2 on a usage error or a verdict that did not get
 // out. See velk-plugin-check(1).
 #include <getopt.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,8 @@ constexpr const char *kUsageText =
     "  --timeout SECONDS   how long opening FILE may take (default 10)\n"
     "  --debug-dir DIR     where separate debug files are installed\n"
     "                      (default /usr/lib/debug)\n"
+    "  --machine NAME      judge FILE as built for NAME (x86_64, aarch64), without\n"
+    "                      opening it: a cross build's plugin\n"
     "  -h, --help          print this and exit\n"
     "  --version           print the version and exit\n"
     "\n"
@@ -81,6 +84,17 @@ std::string take_timeout(const char *text, int &seconds) {
   return {};
 }
 
+std::string take_machine(const char *name, check::CheckOptions &check) {
+  check.machine = check::find_machine(name);
+  check.machine_given = true;
+  if (check.machine == nullptr) {
+    check.machine = &check::own_machine();
+    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" + check::machine_names() +
+           ")";
+  }
+  return {};
+}
+
 std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
   if (level == "warning") {
     fail_on = check::Severity::warning;
@@ -95,7 +109,7 @@ std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
 Options parse(int argc, char **argv) {
   Options options;
   options.check.load.timeout_seconds = check::kLoadTimeoutSeconds;
-  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout, kDebugDir };
+  enum { kVersion = 256, kWhich, kNoLoad, kSuppress, kFailOn, kTimeout, kDebugDir, kMachine };
   const option longs[] = {{"help", no_argument, nullptr, 'h'},
                           {"version", no_argument, nullptr, kVersion},
                           {"which", no_argument, nullptr, kWhich},
@@ -104,6 +118,7 @@ Options parse(int argc, char **argv) {
                           {"fail-on", required_argument, nullptr, kFailOn},
                           {"timeout", required_argument, nullptr, kTimeout},
                           {"debug-dir", required_argument, nullptr, kDebugDir},
+                          {"machine", required_argument, nullptr, kMachine},
                           {nullptr, 0, nullptr, 0}};
   int c = 0;
   std::string bad;
@@ -124,6 +139,8 @@ Options parse(int argc, char **argv) {
       bad = take_timeout(optarg, options.check.load.timeout_seconds);
     } else if (c == kDebugDir) {
       options.check.debug_dir = optarg;
+    } else if (c == kMachine) {
+      bad = take_machine(optarg, options.check);
     } else {
       bad = "-";  // getopt has said what is wrong
     }
@@ -134,6 +151,9 @@ Options parse(int argc, char **argv) {
   options.files.assign(argv + optind, argv + argc);
   if (options.bad.empty() && options.which && options.check.no_load) {
     options.bad = "--which opens the file the loader finds, which --no-load forbids";
+  }
+  if (options.bad.empty() && options.which && options.check.machine != &check::own_machine()) {
+    options.bad = "--which opens the file the loader finds here, which --machine forbids for another machine";
   }
   if (options.bad.empty() && options.files.empty() && !options.which && !options.help && !options.version) {
     options.bad = "no FILE given";
@@ -171,6 +191,12 @@ int main(int argc, char **argv) {
     return finish(check::kPassed);
   }
   options.check.load.helper = check::find_helper(argc > 0 ? argv[0] : nullptr);
+  // What a plugin's code, run by the helper as the same user, may not do
+  // to the checker: attach to it, read its memory or open its descriptors
+  // through /proc (the process is not dumpable); and what it leaves
+  // running is the checker's to end (a subreaper inherits it).
+  static_cast<void>(::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0));
+  static_cast<void>(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0));
   int status = check::kPassed;
   check::LoadResult which;
   if (options.which) {
@@ -180,7 +206,7 @@ int main(int argc, char **argv) {
     }
   }
   for (const std::string &file : options.files) {
-    status = std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr));
+    status = std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr, status));
   }
   return finish(status);
 }
