@@ -19,6 +19,8 @@
 #include <optional>
 #include <string_view>
 
+#include "regular_file.h"
+
 namespace check {
 
 namespace {
@@ -40,7 +42,57 @@ bool has_debug_info(Elf *elf) {
   return false;
 }
 
-bool exists(const std::string &path) { return ::access(path.c_str(), R_OK) == 0; }
+// A file there that may be read: a regular one. Anything else there is
+// told (unread) and never opened for reading, which might block.
+bool exists(const std::string &path, std::string &unread) {
+  std::string why;
+  if (is_regular(path, why)) {
+    return ::access(path.c_str(), R_OK) == 0;
+  }
+  if (why != "not found" && unread.empty()) {
+    unread = path + " is " + why + ", which the checker does not read";
+  }
+  return false;
+}
+
+// What the debug sections inflate to, from their headers, without
+// inflating any: SHF_COMPRESSED's header, or .zdebug's "ZLIB" and a
+// big-endian size.
+unsigned long long inflated_size(Elf *elf) {
+  std::size_t names = 0;
+  if (elf_getshdrstrndx(elf, &names) != 0) {
+    return 0;
+  }
+  unsigned long long total = 0;
+  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
+       section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    const char *name =
+        gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
+    if (name == nullptr) {
+      continue;
+    }
+    const std::string_view n(name);
+    if ((header.sh_flags & SHF_COMPRESSED) != 0 && n.starts_with(".debug")) {
+      GElf_Chdr chdr;
+      if (gelf_getchdr(section, &chdr) != nullptr) {
+        total += chdr.ch_size;
+      }
+    } else if (n.starts_with(".zdebug")) {
+      Elf_Data *const raw = elf_rawdata(section, nullptr);
+      constexpr std::size_t kHeader = 12;
+      if (raw != nullptr && raw->d_size >= kHeader && std::string_view(static_cast<const char *>(raw->d_buf), 4) == "ZLIB") {
+        const auto *bytes = static_cast<const unsigned char *>(raw->d_buf);
+        unsigned long long size = 0;
+        for (std::size_t i = 4; i < kHeader; ++i) {
+          size = size << 8U | bytes[i];
+        }
+        total += size;
+      }
+    }
+  }
+  return total;
+}
 
 // The CRC-32 of .gnu_debuglink (zlib's, polynomial 0xedb88320, reflected).
 constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
@@ -57,7 +109,8 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
 
 // The file's CRC, or nothing when it cannot be read to its end.
 std::optional<std::uint32_t> file_crc(const std::string &path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string why;
+  const int fd = open_regular(path, why);
   if (fd < 0) {
     return std::nullopt;
   }
@@ -74,7 +127,7 @@ std::optional<std::uint32_t> file_crc(const std::string &path) {
 }
 
 std::string separate_file(Elf *elf, const std::string &path, const std::string &debug_dir,
-                          std::vector<std::string> &stale) {
+                          std::vector<std::string> &stale, std::string &unread) {
   const void *id = nullptr;
   const ssize_t length = dwelf_elf_gnu_build_id(elf, &id);
   if (length > 1) {
@@ -89,7 +142,7 @@ std::string separate_file(Elf *elf, const std::string &path, const std::string &
       }
     }
     name += ".debug";
-    if (exists(name)) {
+    if (exists(name, unread)) {
       return name;
     }
   }
@@ -102,7 +155,7 @@ std::string separate_file(Elf *elf, const std::string &path, const std::string &
   const std::array<std::string, 3> candidates = {dir + "/" + link, dir + "/.debug/" + link,
                                                  debug_dir + dir + "/" + link};
   for (const std::string &candidate : candidates) {
-    if (candidate == path || !exists(candidate)) {
+    if (candidate == path || !exists(candidate, unread)) {
       continue;
     }
     if (file_crc(candidate) == crc) {
@@ -115,7 +168,8 @@ std::string separate_file(Elf *elf, const std::string &path, const std::string &
 
 DwarfFile open_elf(const std::string &path) {
   DwarfFile file;
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string why;
+  file.fd = open_regular(path, why);
   if (file.fd >= 0) {
     elf_version(EV_CURRENT);
     file.elf = elf_begin(file.fd, ELF_C_READ_MMAP, nullptr);
@@ -133,7 +187,8 @@ DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir) {
   }
   if (!has_debug_info(file.elf)) {
     std::vector<std::string> stale;
-    const std::string separate = separate_file(file.elf, path, debug_dir, stale);
+    std::string unread;
+    const std::string separate = separate_file(file.elf, path, debug_dir, stale, unread);
     close_dwarf(file);
     if (!separate.empty()) {
       file = open_elf(separate);
@@ -143,9 +198,15 @@ DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir) {
       }
     }
     file.stale = std::move(stale);
+    file.unread = std::move(unread);
     if (file.elf == nullptr) {
       return file;  // no DWARF anywhere, or none readable
     }
+  }
+  if (const unsigned long long size = inflated_size(file.elf); size > kMaxInflatedBytes) {
+    file.unread = "its compressed debug sections would inflate to " + std::to_string(size >> 20U) +
+                  " MiB, more than the checker inflates (" + std::to_string(kMaxInflatedBytes >> 20U) + " MiB)";
+    return file;
   }
   file.dwarf = dwarf_begin_elf(file.elf, DWARF_C_READ, nullptr);
   if (file.dwarf == nullptr) {

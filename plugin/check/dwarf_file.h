@@ -19,7 +19,14 @@ struct DwarfFile {
   // Files named by the .gnu_debuglink whose CRC is not the one it gives:
   // another build's, not used.
   std::vector<std::string> stale;
+  // Why DWARF that is there was not read: a file it names that is no
+  // regular file, or sections that would inflate past the bound.
+  std::string unread;
 };
+
+// The most that the debug sections of one file may inflate to: a file of
+// a megabyte can claim a gigabyte, and libdw inflates every one up front.
+constexpr unsigned long long kMaxInflatedBytes = 256ULL << 20;
 
 // debug_dir: where separate debug files are installed, /usr/lib/debug on
 // Debian (kDebugDir).

@@ -12,6 +12,7 @@
 
 #include "checks.h"
 #include "dwarf_file.h"
+#include "regular_file.h"
 
 namespace check {
 
@@ -155,25 +156,58 @@ struct Read {
   std::vector<std::string> reduced;      // found, but with no types to judge
   std::vector<std::string> missing_dwo;  // split DWARF not found, by path
   std::vector<std::string> stale;        // .gnu_debuglink files not used
+  std::string unread;                    // why DWARF there was not read
 };
 
 // The unit whose DIEs hold the functions: a skeleton's split unit, from
 // its .dwo, where libdw finds it beside the file or under the unit's
 // DW_AT_comp_dir; null, with the file it looked for, where it does not.
-bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, std::vector<std::string> &missing_dwo) {
+bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, const std::string &folder, Read &read) {
+  std::vector<std::string> &missing_dwo = read.missing_dwo;
   Dwarf_Half version = 0;
   std::uint8_t unit_type = 0;
-  Dwarf_Die split{};
-  if (dwarf_cu_info(unit->cu, &version, &unit_type, nullptr, &split, nullptr, nullptr, nullptr) != 0 ||
+  if (dwarf_cu_info(unit->cu, &version, &unit_type, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
       unit_type != DW_UT_skeleton) {
     *body = *unit;
     return true;
   }
-  if (split.cu != nullptr) {
+  // Where libdw looks for the .dwo (beside the file, under the unit's
+  // DW_AT_comp_dir, or its absolute name), nothing but a regular file is
+  // to be opened: a FIFO there would block libdw's open for ever.
+  Dwarf_Attribute attribute;
+  {
+    const char *dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_dwo_name, &attribute));
+    if (dwo == nullptr) {
+      dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_GNU_dwo_name, &attribute));
+    }
+    const char *dir = dwarf_formstring(dwarf_attr(unit, DW_AT_comp_dir, &attribute));
+    if (dwo != nullptr) {
+      std::vector<std::string> places;
+      if (dwo[0] == '/') {
+        places.emplace_back(dwo);
+      } else {
+        places.push_back(folder + "/" + dwo);
+        if (dir != nullptr) {
+          places.push_back(std::string(dir) + "/" + dwo);
+        }
+      }
+      for (const std::string &place : places) {
+        std::string why;
+        if (!is_regular(place, why) && why != "not found") {
+          if (read.unread.empty()) {
+            read.unread = place + " is " + why + ", which the checker does not read";
+          }
+          return false;
+        }
+      }
+    }
+  }
+  Dwarf_Die split{};
+  if (dwarf_cu_info(unit->cu, &version, &unit_type, nullptr, &split, nullptr, nullptr, nullptr) == 0 &&
+      split.cu != nullptr) {
     *body = split;
     return true;
   }
-  Dwarf_Attribute attribute;
   const char *dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_dwo_name, &attribute));
   if (dwo == nullptr) {
     dwo = dwarf_formstring(dwarf_attr(unit, DW_AT_GNU_dwo_name, &attribute));
@@ -212,9 +246,9 @@ bool may_hold(Dwarf_Die *unit, const std::vector<Dwarf_Addr> &addresses) {
 }
 
 void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted,
-               const std::vector<Dwarf_Addr> &addresses, Read &read) {
+               const std::vector<Dwarf_Addr> &addresses, const std::string &folder, Read &read) {
   Dwarf_Die body;
-  if (!unit_body(unit, &body, read.missing_dwo)) {
+  if (!unit_body(unit, &body, folder, read)) {
     return;
   }
   // A unit with code but no entry at all has line tables only (clang's -g1,
@@ -258,6 +292,8 @@ Read read_file(const std::string &path, const std::string &debug_dir, const std:
   DwarfFile file = open_dwarf(path, debug_dir);
   read.corrupt = file.corrupt;
   read.stale = file.stale;
+  read.unread = file.unread;
+  const std::string folder = path.substr(0, path.rfind('/'));
   if (file.dwarf == nullptr) {
     close_dwarf(file);
     return read;
@@ -276,7 +312,7 @@ Read read_file(const std::string &path, const std::string &debug_dir, const std:
       }
       if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end()) {
         units.push_back(dwarf_dieoffset(&unit));
-        read_unit(&unit, wanted, addresses, read);
+        read_unit(&unit, wanted, addresses, folder, read);
       }
     }
     if (done()) {
@@ -298,7 +334,7 @@ Read read_file(const std::string &path, const std::string &debug_dir, const std:
     }
     if (std::find(units.begin(), units.end(), dwarf_dieoffset(&unit)) == units.end() &&
         may_hold(&unit, addresses)) {
-      read_unit(&unit, wanted, addresses, read);
+      read_unit(&unit, wanted, addresses, folder, read);
     }
     offset = next;
   }
@@ -423,6 +459,12 @@ void check_signatures(const std::string &path, const std::vector<Definition> &de
               " has no types (-g1, or Rust's -C debuginfo=1): build with -g2 (Rust: -C debuginfo=2)");
     }
     if (unchecked.empty()) {
+      continue;
+    }
+    if (!read.unread.empty()) {
+      add(findings, Severity::note, "no-debug-info",
+          not_checked(unchecked) + "the DWARF of " + where + " was not read: " + read.unread +
+              "; keep the debug files it names regular files, and its debug sections of a sane size");
       continue;
     }
     if (!read.missing_dwo.empty()) {
