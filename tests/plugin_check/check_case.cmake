@@ -42,10 +42,14 @@ elseif(FILE MATCHES "^(truncated|corrupt_dwarf|machine)$")
   string(REPLACE "_" "-" mode "${FILE}")
   string(REPLACE "corrupt-dwarf" "dwarf" mode "${mode}")
   execute_process(COMMAND ${EMULATOR} "${CORRUPT}" ${mode} "${GOOD}" "${bad}" COMMAND_ERROR_IS_FATAL ANY)
-elseif(FILE MATCHES "^debuglink_(zero|fifo|stdin)$")
-  # STRIPPED with a .gnu_debuglink that names a file not to be read.
+elseif(FILE MATCHES "^debuglink_(zero|fifo|stdin|huge)$")
+  # STRIPPED with a .gnu_debuglink that names a file not to be read, or
+  # one whose CRC takes a minute: 64 GiB that take no room.
   set(target "../../../../../../../../../../dev/zero")
-  if(FILE STREQUAL "debuglink_fifo")
+  if(FILE STREQUAL "debuglink_huge")
+    execute_process(COMMAND truncate -s 64G "${WORK_DIR}/libvelk.so.debug" COMMAND_ERROR_IS_FATAL ANY)
+    set(target "libvelk.so.debug")
+  elseif(FILE STREQUAL "debuglink_fifo")
     execute_process(COMMAND mkfifo "${WORK_DIR}/libvelk.so.debug" COMMAND_ERROR_IS_FATAL ANY)
     set(target "libvelk.so.debug")
   elseif(FILE STREQUAL "debuglink_stdin")
