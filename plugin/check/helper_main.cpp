@@ -26,7 +26,9 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -202,6 +204,20 @@ bool take_report() {
 // more address space than any memory limit would allow.
 bool sanitizer_loaded() { return ::dlsym(RTLD_DEFAULT, "__sanitizer_set_report_path") != nullptr; }
 
+// No capability left, none that a program it runs could gain (the
+// bounding set emptied), so that a plugin checked by root has root's files
+// but not root's power over other processes: it cannot trace the checker
+// or open its descriptors. The load needs none.
+void drop_capabilities() {
+  for (int capability = 0; capability <= CAP_LAST_CAP; ++capability) {
+    static_cast<void>(::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0));
+  }
+  static_cast<void>(::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0));
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> none{};
+  static_cast<void>(::syscall(SYS_capset, &header, none.data()));
+}
+
 // What an unprivileged process can take from itself, each skipped where
 // the system refuses it: no gain of privileges through exec, limits on CPU
 // time, memory, file size and core dumps, and, where unprivileged user
@@ -222,11 +238,14 @@ bool confine(unsigned ms) {
     const rlimit memory{kMemoryBytes, kMemoryBytes};
     static_cast<void>(::setrlimit(RLIMIT_AS, &memory));
   }
-  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID) == 0) {
-    return true;
+  // Root may have the namespaces without a user namespace of its own.
+  const bool own_pids = ::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID) == 0 ||
+                        ::unshare(CLONE_NEWNET | CLONE_NEWPID) == 0;
+  if (!own_pids) {
+    static_cast<void>(::unshare(CLONE_NEWUSER | CLONE_NEWNET));
   }
-  static_cast<void>(::unshare(CLONE_NEWUSER | CLONE_NEWNET));
-  return false;
+  drop_capabilities();
+  return own_pids;
 }
 
 // The load in a process of the new PID namespace that is not its first:
