@@ -15,6 +15,7 @@
 #include "dependencies.h"
 #include "elf_facts.h"
 #include "finding.h"
+#include "handed_report.h"
 #include "regular_file.h"
 #include "watchdog.h"
 
@@ -298,7 +299,7 @@ int print_which(const LoadResult &which, const CheckOptions &options) {
     report_load(which, ElfFacts{}, options, false, nullptr, findings);
   }
   // An error suppressed is still no file opened: --which alone fails.
-  static_cast<void>(print("libvelk.so", findings, options.verdict));
+  static_cast<void>(print(VELK_PLUGIN_FILE_NAME, findings, options.verdict));
   return kFailed;
 }
 

@@ -12,7 +12,7 @@
 #include "checks.h"
 #include "demangle.h"
 #include "dependencies.h"
-#include "entry_point_names.h"
+#include "handed_report.h"
 
 namespace check {
 

@@ -31,7 +31,6 @@ extern "C" {
 #include <cstring>
 #include <string_view>
 
-#include "entry_point_names.h"
 #include "handed_report.h"
 #include "split.h"
 #include "watchdog.h"

@@ -45,13 +45,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "entry_point_names.h"
 #include "handed_report.h"
 
 namespace {
 
 using check::kHandedReport;
-constexpr int kOpenMode = RTLD_NOW | RTLD_LOCAL;  // velk-cli's
 using check::kEntryPoints;
 constexpr int kUsage = 2;
 constexpr int kLostReport = 4;  // the plugin closed or replaced the report channel
@@ -146,7 +144,7 @@ const link_map *loaded_objects = nullptr;
 void on_alarm(int /*signal*/) {
   report_size = 0;
   put("hung\t");
-  constexpr std::string_view kName = "/libvelk.so";
+  constexpr std::string_view kName = "/" VELK_PLUGIN_FILE_NAME;
   const char *file = "";
   for (const link_map *map = loaded_objects; map != nullptr; map = map->l_next) {
     const std::string_view name = map->l_name != nullptr ? map->l_name : "";
@@ -316,7 +314,7 @@ void *open_timed(const char *name, unsigned ms) {
   static_cast<void>(::sigaction(SIGALRM, &action, nullptr));
   const itimerval timer{{0, 0}, {static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)}};
   static_cast<void>(::setitimer(ITIMER_REAL, &timer, nullptr));
-  void *const lib = ::dlopen(name, kOpenMode);
+  void *const lib = ::dlopen(name, VELK_PLUGIN_OPEN_MODE);  // velk-cli's
   const itimerval off{};
   static_cast<void>(::setitimer(ITIMER_REAL, &off, nullptr));
   return lib;
@@ -330,7 +328,7 @@ void put_open_failed() {
 
 // The file the loader took for the bare name, as velk-cli's search finds it.
 void which(unsigned ms) {
-  void *const lib = open_timed("libvelk.so", ms);
+  void *const lib = open_timed(VELK_PLUGIN_FILE_NAME, ms);
   link_map *map = nullptr;
   if (lib == nullptr || ::dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
     put_open_failed();

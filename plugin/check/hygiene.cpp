@@ -7,7 +7,7 @@
 
 #include "checks.h"
 #include "demangle.h"
-#include "entry_point_names.h"
+#include "handed_report.h"
 
 namespace check {
 
@@ -141,9 +141,9 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   }
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name != "libvelk.so") {
+  if (name != VELK_PLUGIN_FILE_NAME) {
     add(findings, Severity::warning, "file-name",
-        "it is named " + name + ", but velk-cli opens only libvelk.so: name the file so, or install it so");
+        "it is named " + name + ", but velk-cli opens only " VELK_PLUGIN_FILE_NAME ": name the file so, or install it so");
   }
 }
 
