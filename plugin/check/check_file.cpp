@@ -249,7 +249,7 @@ Findings check_readable(const std::string &file, const CheckOptions &options, co
     if (built_for != nullptr) {
       scope = find_scope(path, read.facts, *built_for);
     } else {
-      scope.entries.push_back({path, read.facts});
+      scope.entries.push_back({path, &read.facts});
       scope.searched = false;
     }
     const LoadResult load = load_once(path, options, which, foreign, deadline - now_ms());

@@ -125,9 +125,16 @@ std::string expand(std::string_view entry, const std::string &origin, const Mach
 
 struct Object {
   std::string file;
-  ElfFacts facts;
-  int loader = -1;  // the object whose DT_NEEDED brought it
+  std::unique_ptr<ElfFacts> owned;  // a library's; null for the file itself
+  int loader = -1;                  // the object whose DT_NEEDED brought it
+  const ElfFacts *facts = nullptr;
 };
+
+Object library(std::string file, ElfFacts facts, int loader) {
+  Object o{std::move(file), std::make_unique<ElfFacts>(std::move(facts)), loader};
+  o.facts = o.owned.get();
+  return o;
+}
 
 // The file in folder, when it is a regular ELF file of the machine.
 std::optional<ElfFacts> candidate(const std::string &file, const Machine &machine) {
@@ -164,7 +171,7 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
     }
     const std::string file = std::filesystem::path(folder + "/" + name).lexically_normal().string();
     if (std::optional<ElfFacts> facts = candidate(file, machine)) {
-      return Object{file, std::move(*facts), requester};
+      return library(file, std::move(*facts), requester);
     }
     return std::nullopt;
   };
@@ -173,17 +180,17 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
     std::error_code error;
     const std::string file = std::filesystem::absolute(name, error).lexically_normal().string();
     if (std::optional<ElfFacts> facts = candidate(file, machine)) {
-      return Object{file, std::move(*facts), requester};
+      return library(file, std::move(*facts), requester);
     }
     return std::nullopt;
   }
-  if (from.facts.runpath.empty()) {
+  if (from.facts->runpath.empty()) {
     for (int at = requester; at >= 0; at = objects[static_cast<std::size_t>(at)].loader) {
       const Object &o = objects[static_cast<std::size_t>(at)];
-      if (!o.facts.runpath.empty()) {
+      if (!o.facts->runpath.empty()) {
         continue;
       }
-      for (const std::string &entry : o.facts.rpath) {
+      for (const std::string &entry : o.facts->rpath) {
         if (auto found = in(expand(entry, folder_of(o.file), machine))) {
           return found;
         }
@@ -199,18 +206,18 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
       }
     }
   }
-  for (const std::string &entry : from.facts.runpath) {
+  for (const std::string &entry : from.facts->runpath) {
     if (auto found = in(expand(entry, folder_of(from.file), machine))) {
       return found;
     }
   }
-  if (from.facts.no_default_folders) {
+  if (from.facts->no_default_folders) {
     return std::nullopt;
   }
   for (const CacheEntry &entry : cache()) {
     if (entry.name == name) {
       if (std::optional<ElfFacts> facts = candidate(entry.path, machine)) {
-        return Object{entry.path, std::move(*facts), requester};
+        return library(entry.path, std::move(*facts), requester);
       }
     }
   }
@@ -225,12 +232,13 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
 }  // namespace
 
 Scope find_scope(const std::string &path, const ElfFacts &facts, const Machine &machine) {
-  std::vector<Object> objects{{path, facts, -1}};
+  std::vector<Object> objects;
+  objects.push_back({path, nullptr, -1, &facts});
   std::vector<std::string> names{path};  // as each was asked for
   Scope scope;
   for (std::size_t i = 0; i < objects.size() && objects.size() < kMaxLibraries; ++i) {
     // A copy: objects grows while its needs are looked up.
-    const std::vector<std::string> needed = objects[i].facts.needed;
+    const std::vector<std::string> needed = objects[i].facts->needed;
     for (const std::string &name : needed) {
       if (std::find(names.begin(), names.end(), name) != names.end()) {
         continue;  // loaded already: the loader takes it again
@@ -250,23 +258,35 @@ Scope find_scope(const std::string &path, const ElfFacts &facts, const Machine &
     }
   }
   for (Object &o : objects) {
-    scope.entries.push_back({std::move(o.file), std::move(o.facts)});
+    scope.entries.push_back({std::move(o.file), o.facts});
+    if (o.owned != nullptr) {
+      scope.libraries.push_back(std::move(o.owned));
+    }
   }
   return scope;
 }
 
 std::optional<Provider> provider(const Scope &scope, const std::string &name) {
   for (const ScopeEntry &entry : scope.entries) {
-    const auto found = std::find_if(entry.facts.dynamic_symbols.begin(), entry.facts.dynamic_symbols.end(),
+    const auto found = std::find_if(entry.facts->dynamic_symbols.begin(), entry.facts->dynamic_symbols.end(),
                                     [&](const Symbol &s) { return s.name == name && is_exported(s); });
-    if (found != entry.facts.dynamic_symbols.end()) {
+    if (found != entry.facts->dynamic_symbols.end()) {
       return Provider{entry.file, *found};
     }
   }
   return std::nullopt;
 }
 
-bool file_exports(const std::string &path, const std::string &name) {
+bool file_exports(const Scope &scope, const std::string &path, const std::string &name) {
+  const auto exports = [&](const ElfFacts &facts) {
+    return std::any_of(facts.dynamic_symbols.begin(), facts.dynamic_symbols.end(),
+                       [&](const Symbol &s) { return s.name == name && is_exported(s); });
+  };
+  for (const ScopeEntry &entry : scope.entries) {
+    if (entry.file == path) {
+      return exports(*entry.facts);
+    }
+  }
   std::string why;
   const int fd = open_regular(path, why);
   if (fd < 0) {
@@ -274,9 +294,7 @@ bool file_exports(const std::string &path, const std::string &name) {
   }
   const ReadResult read = read_elf(fd);
   ::close(fd);
-  return read.status == ReadStatus::read &&
-         std::any_of(read.facts.dynamic_symbols.begin(), read.facts.dynamic_symbols.end(),
-                     [&](const Symbol &s) { return s.name == name && is_exported(s); });
+  return read.status == ReadStatus::read && exports(read.facts);
 }
 
 }  // namespace check

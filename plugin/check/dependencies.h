@@ -6,6 +6,7 @@
 // file of another class or machine is skipped, as the loader skips it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@
 namespace check {
 
 struct ScopeEntry {
-  std::string file;  // absolute, as the loader would name it
-  ElfFacts facts;
+  std::string file;        // absolute, as the loader would name it
+  const ElfFacts *facts;  // the file's own (the caller's), or the scope's
 };
 
 struct Scope {
@@ -30,10 +31,12 @@ struct Scope {
   // False where the file's machine is none the checker knows: what it
   // needs was not looked for, and may define what the file lacks.
   bool searched = true;
+  std::vector<std::unique_ptr<ElfFacts>> libraries;  // what entries point to
 };
 
-// path is the file's absolute path, facts what it holds; machine the one
-// whose libraries the file is to meet (their folders looked in too).
+// path is the file's absolute path, facts what it holds, which the scope
+// points to (and must outlive it); machine the one whose libraries the
+// file is to meet (their folders looked in too).
 Scope find_scope(const std::string &path, const ElfFacts &facts, const Machine &machine);
 
 struct Provider {
@@ -44,7 +47,8 @@ struct Provider {
 // The first object of the scope that exports name: what dlsym would find.
 std::optional<Provider> provider(const Scope &scope, const std::string &name);
 
-// Whether the file at path (a regular ELF file) exports name.
-bool file_exports(const std::string &path, const std::string &name);
+// Whether the file at path (a regular ELF file) exports name: from the
+// scope where it is one of its files, read otherwise.
+bool file_exports(const Scope &scope, const std::string &path, const std::string &name);
 
 }  // namespace check

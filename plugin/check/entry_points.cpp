@@ -247,7 +247,7 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
     // A name the load found where nothing defines it: the report is not
     // the loader's. The file's own verdict is given instead.
-    if ((scope_whole && !provider(scope, name)) || !file_exports(file, name)) {
+    if ((scope_whole && !provider(scope, name)) || !file_exports(scope, file, name)) {
       add(findings, Severity::error, "bad-load-report",
           "the load reported " + name + " defined in " + file +
               ", which defines no " + name +
