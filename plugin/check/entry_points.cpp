@@ -12,11 +12,13 @@
 #include "checks.h"
 #include "demangle.h"
 #include "dependencies.h"
-#include "handed_report.h"
+#include "load_report.h"
 
 namespace check {
 
 namespace {
+
+using report::kEntryPoints;
 
 const Symbol *find_exported(const std::vector<Symbol> &symbols, const std::string &name) {
   const auto found = std::find_if(symbols.begin(), symbols.end(),

@@ -31,7 +31,7 @@ extern "C" {
 #include <cstring>
 #include <string_view>
 
-#include "handed_report.h"
+#include "load_report.h"
 #include "split.h"
 #include "watchdog.h"
 
@@ -145,7 +145,7 @@ void end_strays() {
   }
 }
 
-pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report,
+pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report_pipe,
             const Pipe &errors, std::string &error) {
   // posix_spawn's argv is char *const[]; it writes to none of them.
   std::vector<char *> argv(args.size() + 2, nullptr);
@@ -159,7 +159,7 @@ pid_t spawn(const std::string &helper, const std::vector<std::string> &args, con
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, errors.write, 2);
-  ::posix_spawn_file_actions_adddup2(&actions, report.write, kHandedReport);
+  ::posix_spawn_file_actions_adddup2(&actions, report_pipe.write, report::kHandedDescriptor);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
@@ -239,13 +239,12 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
   return run;
 }
 
-// A field of the report back to its bytes: \\, \t and \n.
+// A field of the report back to its bytes.
 std::string unescape(std::string_view field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 1 < field.size()) {
-      const char next = field[++i];
-      out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+      out += report::unescape_of(field[++i]);
     } else {
       out += field[i];
     }
@@ -314,7 +313,7 @@ bool read_entry(const std::vector<std::string_view> &f, const char *name, Resolv
     return false;
   }
   entry.name = name;
-  if (f[0] == "found" && f.size() == 4 && !f[2].empty() &&
+  if (f[0] == report::kFound && f.size() == 4 && !f[2].empty() &&
       f[2].find_first_not_of("0123456789") == std::string_view::npos && f[2].size() < 4) {
     entry.found = true;
     entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
@@ -324,9 +323,9 @@ bool read_entry(const std::vector<std::string_view> &f, const char *name, Resolv
   if (f.size() != 2) {
     return false;
   }
-  entry.null_address = f[0] == "null";
-  entry.outside = f[0] == "outside";
-  return entry.null_address || entry.outside || f[0] == "missing";
+  entry.null_address = f[0] == report::kNull;
+  entry.outside = f[0] == report::kOutside;
+  return entry.null_address || entry.outside || f[0] == report::kMissing;
 }
 
 LoadResult interpret(const Run &run, bool resolving) {
@@ -343,20 +342,20 @@ LoadResult interpret(const Run &run, bool resolving) {
   }
   const bool clean_exit = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
   std::vector<std::vector<std::string_view>> lines;
-  std::string_view report = run.report;
-  while (!report.empty()) {
-    const std::size_t end = report.find('\n');
+  std::string_view rest = run.report;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(report::kEnd);
     if (end == std::string_view::npos) {
       if (clean_exit) {
         return bad_report("is cut short (a line without its end)");
       }
       break;  // the process ended in the middle of it
     }
-    lines.push_back(split(report.substr(0, end), '\t'));
-    report.remove_prefix(end + 1);
+    lines.push_back(split(rest.substr(0, end), report::kSeparator));
+    rest.remove_prefix(end + 1);
   }
   // hung FILE: the helper's alarm, whatever came before.
-  if (lines.size() == 1 && lines[0][0] == "hung" && lines[0].size() == 2) {
+  if (lines.size() == 1 && lines[0][0] == report::kHung && lines[0].size() == 2) {
     result.status = LoadStatus::timed_out;
     result.text = unescape(lines[0][1]);
     return result;
@@ -370,13 +369,13 @@ LoadResult interpret(const Run &run, bool resolving) {
     return bad_report("is missing, though the helper ended with status 0");
   }
   const std::vector<std::string_view> &first = lines[0];
-  if (first[0] == "open-failed" && first.size() == 2 && lines.size() == 1) {
+  if (first[0] == report::kOpenFailed && first.size() == 2 && lines.size() == 1) {
     result.status = LoadStatus::open_failed;
     result.text = unescape(first[1]);
     return result;
   }
-  const std::size_t want = resolving ? 1 + std::size(kEntryPoints) : 1;
-  if (first[0] != "opened" || first.size() != (resolving ? 1U : 2U) || lines.size() != want) {
+  const std::size_t want = resolving ? 1 + std::size(report::kEntryPoints) : 1;
+  if (first[0] != report::kOpened || first.size() != (resolving ? 1U : 2U) || lines.size() != want) {
     return bad_report("is garbled (not the lines the helper writes)");
   }
   if (!resolving) {
@@ -384,7 +383,7 @@ LoadResult interpret(const Run &run, bool resolving) {
   }
   for (std::size_t i = 1; i < want; ++i) {
     Resolved entry;
-    if (!read_entry(lines[i], kEntryPoints[i - 1], entry)) {
+    if (!read_entry(lines[i], report::kEntryPoints[i - 1], entry)) {
       return bad_report("is garbled (not the lines the helper writes)");
     }
     result.entries.push_back(std::move(entry));

@@ -6,22 +6,14 @@
 // of its own, so that the plugin's constructors, whatever they do, run
 // outside the checker, under what limits an unprivileged process can set.
 //
-//   velk-plugin-load MS PATH        "opened", then for each entry point
-//                                   "found NAME TYPE FILE" (TYPE the ELF
-//                                   symbol type), "missing NAME", "null NAME"
-//                                   or "outside NAME" (an address in no file
-//                                   the loader opened); or "open-failed TEXT"
-//   velk-plugin-load MS             the bare name libvelk.so, as velk-cli
-//                                   opens it: "opened FILE" or "open-failed
-//                                   TEXT"
+//   velk-plugin-load MS PATH   opens PATH and resolves the four
+//   velk-plugin-load MS        opens the bare name libvelk.so, as velk-cli
 //
-// Either way "hung FILE" when the open has not returned after MS ms (FILE
-// the libvelk.so the loader had taken, or empty). The report comes on
-// descriptor 3, one line per fact, tab-separated, with a backslash, a tab
-// and a newline in a field written \\, \t and \n; it is written once, at
-// the end. Before the plugin is opened the report moves to a descriptor
-// far from the low numbers a plugin might write to or close by mistake,
-// and every other descriptor but 0, 1 and 2 is closed.
+// MS: how long the open may take, in milliseconds. The report, whose words
+// load_report.h gives, comes on descriptor 3 and is written once, at the
+// end. Before the plugin is opened the report moves to a descriptor far
+// from the low numbers a plugin might write to or close by mistake, and
+// every other descriptor but 0, 1 and 2 is closed.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -45,12 +37,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "handed_report.h"
+#include "load_report.h"
 
 namespace {
 
-using check::kHandedReport;
-using check::kEntryPoints;
+using check::report::escape_of;
+using check::report::kEnd;
+using check::report::kEntryPoints;
+using check::report::kHandedDescriptor;
+using check::report::kSeparator;
+namespace words = check::report;
 constexpr int kUsage = 2;
 constexpr int kLostReport = 4;  // the plugin closed or replaced the report channel
 
@@ -73,23 +69,20 @@ void put(std::string_view piece) {
   report_size += n;
 }
 
+void put_separator() { put({&kSeparator, 1}); }
+void put_end() { put({&kEnd, 1}); }
+
 // A field: any bytes, at most 8 KiB of them, on the report's one line.
 void put_field(const char *text) {
   constexpr std::size_t kMaxField = 8192;
   std::size_t length = 0;
   for (const char *p = text; p != nullptr && *p != '\0' && length < kMaxField; ++p, ++length) {
-    switch (*p) {
-      case '\\':
-        put("\\\\");
-        break;
-      case '\t':
-        put("\\t");
-        break;
-      case '\n':
-        put("\\n");
-        break;
-      default:
-        put({p, 1});
+    const char letter = escape_of(*p);
+    if (letter != 0) {
+      const char escape[] = {'\\', letter};
+      put({escape, sizeof escape});
+    } else {
+      put({p, 1});
     }
   }
 }
@@ -143,7 +136,8 @@ const link_map *loaded_objects = nullptr;
 // nothing changes the list while a constructor hangs.
 void on_alarm(int /*signal*/) {
   report_size = 0;
-  put("hung\t");
+  put(words::kHung);
+  put_separator();
   constexpr std::string_view kName = "/" VELK_PLUGIN_FILE_NAME;
   const char *file = "";
   for (const link_map *map = loaded_objects; map != nullptr; map = map->l_next) {
@@ -153,7 +147,7 @@ void on_alarm(int /*signal*/) {
     }
   }
   put_field(file);
-  put("\n");
+  put_end();
   ::_exit(send());
 }
 
@@ -177,15 +171,15 @@ int far_descriptor() {
 // The report's descriptor moved far away, and all others but 0, 1 and 2
 // closed: what the checker's parent left open is none of the plugin's.
 bool take_report() {
-  if (::fstat(kHandedReport, &report_stat) != 0 || !S_ISFIFO(report_stat.st_mode)) {
+  if (::fstat(kHandedDescriptor, &report_stat) != 0 || !S_ISFIFO(report_stat.st_mode)) {
     return false;
   }
   const int target = far_descriptor();
-  report_fd = ::fcntl(kHandedReport, F_DUPFD_CLOEXEC, target > kHandedReport ? target : kHandedReport + 1);
+  report_fd = ::fcntl(kHandedDescriptor, F_DUPFD_CLOEXEC, target > kHandedDescriptor ? target : kHandedDescriptor + 1);
   if (report_fd < 0) {
-    report_fd = kHandedReport;  // no higher number free: the one handed over
+    report_fd = kHandedDescriptor;  // no higher number free: the one handed over
   } else {
-    ::close(kHandedReport);
+    ::close(kHandedDescriptor);
   }
   const auto fd = static_cast<unsigned>(report_fd);
   if (::close_range(3, fd - 1, 0) != 0 || ::close_range(fd + 1, ~0U, 0) != 0) {
@@ -321,9 +315,10 @@ void *open_timed(const char *name, unsigned ms) {
 }
 
 void put_open_failed() {
-  put("open-failed\t");
+  put(words::kOpenFailed);
+  put_separator();
   put_field(::dlerror());
-  put("\n");
+  put_end();
 }
 
 // The file the loader took for the bare name, as velk-cli's search finds it.
@@ -334,9 +329,10 @@ void which(unsigned ms) {
     put_open_failed();
     return;
   }
-  put("opened\t");
+  put(words::kOpened);
+  put_separator();
   put_field(map->l_name);
-  put("\n");
+  put_end();
 }
 
 void resolve(const char *path, unsigned ms) {
@@ -345,31 +341,34 @@ void resolve(const char *path, unsigned ms) {
     put_open_failed();
     return;
   }
-  put("opened\n");
+  put(words::kOpened);
+  put_end();
   for (const char *name : kEntryPoints) {
     ::dlerror();
     void *const address = ::dlsym(lib, name);
     Dl_info info{};
     void *entry = nullptr;  // dladdr1's RTLD_DL_SYMENT: the symbol's ElfW(Sym)
     if (::dlerror() != nullptr) {
-      put("missing\t");
+      put(words::kMissing);
     } else if (address == nullptr) {
-      put("null\t");
+      put(words::kNull);
     } else if (::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0) {
-      put("outside\t");
+      put(words::kOutside);
     } else {
-      put("found\t");
+      put(words::kFound);
+      put_separator();
       put(name);
-      put("\t");
+      put_separator();
       const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
       put_number(symbol != nullptr ? ELF64_ST_TYPE(symbol->st_info) : STT_NOTYPE);
-      put("\t");
+      put_separator();
       put_field(info.dli_fname);
-      put("\n");
+      put_end();
       continue;
     }
+    put_separator();
     put(name);
-    put("\n");
+    put_end();
   }
 }
 

@@ -7,11 +7,13 @@
 
 #include "checks.h"
 #include "demangle.h"
-#include "handed_report.h"
+#include "load_report.h"
 
 namespace check {
 
 namespace {
+
+using report::kEntryPoints;
 
 constexpr std::size_t kListedAtMost = 8;
 
