@@ -13,8 +13,10 @@
 
 #include <elfutils/libdwelf.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -166,6 +168,81 @@ std::string separate_file(Elf *elf, const std::string &path, const std::string &
   return "";
 }
 
+// The debug sections the signature check reads: the units, their
+// abbreviations, strings and addresses, and what finds a unit by address.
+// libdw inflates every compressed debug section it knows when it begins,
+// those it is never asked for too (a Go plugin's line tables, frames and
+// locations are most of its DWARF).
+bool read_by_the_check(std::string_view name) {
+  constexpr std::string_view kRead[] = {".debug_info",     ".debug_abbrev",      ".debug_str",
+                                        ".debug_line_str", ".debug_str_offsets", ".debug_addr",
+                                        ".debug_aranges",  ".debug_ranges",      ".debug_rnglists",
+                                        ".debug_types",    ".debug_cu_index",    ".debug_tu_index"};
+  return std::any_of(std::begin(kRead), std::end(kRead), [&](std::string_view r) {
+    return name == r || name == std::string(".z") + std::string(r.substr(2));
+  });
+}
+
+bool compressed(const GElf_Shdr &header, std::string_view name) {
+  return (header.sh_flags & SHF_COMPRESSED) != 0 || name.starts_with(".zdebug");
+}
+
+// The file opened again, read rather than mapped, with the compressed
+// debug sections the check does not read nameless, which libdw then
+// skips. In memory only: nothing is written. Where none is compressed,
+// or the file cannot be so read, it stays as it was.
+void skip_unread_sections(DwarfFile &file) {
+  // Read, not mapped, the sections libdw takes are copied into memory:
+  // only where they are of a bounded size.
+  const auto unread_compressed = [](Elf *elf, bool rename) {
+    std::size_t names = 0;
+    bool any = false;
+    unsigned long long taken = 0;
+    if (elf_getshdrstrndx(elf, &names) != 0) {
+      return false;
+    }
+    for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+      GElf_Shdr header;
+      const char *name = gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
+      if (name == nullptr ||
+          !(std::string_view(name).starts_with(".debug") || std::string_view(name).starts_with(".zdebug"))) {
+        continue;
+      }
+      if (read_by_the_check(name)) {
+        taken += header.sh_size;
+        if (taken > kMaxInflatedBytes) {
+          return false;
+        }
+        continue;
+      }
+      if (!compressed(header, name)) {
+        continue;
+      }
+      any = true;
+      if (rename) {
+        header.sh_name = 0;
+        if (gelf_update_shdr(section, &header) == 0) {
+          return false;
+        }
+      }
+    }
+    return any;
+  };
+  if (!unread_compressed(file.elf, false)) {
+    return;
+  }
+  Elf *const read = elf_begin(file.fd, ELF_C_READ, nullptr);
+  if (read == nullptr) {
+    return;
+  }
+  if (!unread_compressed(read, true)) {
+    elf_end(read);
+    return;
+  }
+  elf_end(file.elf);
+  file.elf = read;
+}
+
 DwarfFile open_elf(const std::string &path) {
   DwarfFile file;
   std::string why;
@@ -208,6 +285,7 @@ DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir) {
                   " MiB, more than the checker inflates (" + std::to_string(kMaxInflatedBytes >> 20U) + " MiB)";
     return file;
   }
+  skip_unread_sections(file);
   file.dwarf = dwarf_begin_elf(file.elf, DWARF_C_READ, nullptr);
   if (file.dwarf == nullptr) {
     file.corrupt = dwarf_errmsg(-1);
