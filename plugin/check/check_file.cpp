@@ -72,7 +72,7 @@ std::string fix(const LoadResult &load, const ElfFacts &facts, const std::string
   if (runtime.empty()) {
     return otherwise;
   }
-  const bool not_found = load.text.find(runtime + ": cannot open") != std::string::npos;
+  const bool not_found = load.why.find(runtime + ": cannot open") != std::string::npos;
   return "it needs " + runtime +
          ", which must be loaded first: check it, and run velk-cli, with LD_PRELOAD=" + runtime +
          (not_found ? " (its full path, which the loader's search does not find)" : "");
@@ -98,12 +98,12 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
       break;
     case LoadStatus::open_failed:
       add(findings, Severity::error, "load-failed",
-          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.text +
-              said(load) + "; " + fix(load, facts, load_failed_fix(load.text)));
+          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.why +
+              said(load) + "; " + fix(load, facts, load_failed_fix(load.why)));
       break;
     case LoadStatus::crashed:
       add(findings, Severity::error, "load-crashed",
-          "opening it ends the process " + load.text +
+          "opening it ends the process " + load.why +
               ": a constructor of it, or of a library it needs, crashes or exits; velk-cli would end so too" +
               said(load) + "; " +
               fix(load, facts,
@@ -117,12 +117,12 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
       break;
     case LoadStatus::no_helper:
       add(findings, Severity::error, "no-helper",
-          "velk-plugin-load, which opens the file for the checker, did not run: " + load.text +
+          "velk-plugin-load, which opens the file for the checker, did not run: " + load.why +
               "; reinstall velk-dev");
       break;
     case LoadStatus::bad_report:
       add(findings, Severity::error, "bad-load-report",
-          "the load's report " + load.text +
+          "the load's report " + load.why +
               ": code that ran in the load (a constructor) may have written it, so nothing the load told is to "
               "be trusted; check the file with --no-load, and never run it");
       break;
@@ -149,14 +149,14 @@ std::string no_file_reason(const LoadResult &which, const CheckOptions &options)
   std::string reason;
   switch (which.status) {
     case LoadStatus::crashed:
-      reason = "opening what it finds ends the process " + which.text;
+      reason = "opening what it finds ends the process " + which.why;
       break;
     case LoadStatus::timed_out:
-      reason = "opening " + (which.text.empty() ? std::string("what it finds") : which.text) +
+      reason = "opening " + (which.file.empty() ? std::string("what it finds") : which.file) +
                " takes more than " + seconds(options.load.timeout_seconds);
       break;
     default:
-      reason = which.text;
+      reason = which.why;
   }
   return reason.empty() ? "the loader gave no reason" : reason;
 }
@@ -164,18 +164,19 @@ std::string no_file_reason(const LoadResult &which, const CheckOptions &options)
 void report_which(const std::string &path, const LoadResult &load, const LoadResult &which,
                   const CheckOptions &options, Findings &findings) {
   if ((which.status == LoadStatus::opened || which.status == LoadStatus::timed_out) &&
-      same_file(path, which.text)) {
+      same_file(path, which.file)) {
     return;  // this file: a hang was told once, as load-timed-out
   }
   // The search met this file and failed as its own open did: told once.
   const bool same_failure = load.status != LoadStatus::opened && load.status != LoadStatus::not_loaded &&
                             which.status == load.status &&
-                            (which.text == load.text || which.text.find(path) != std::string::npos);
+                            ((which.file == load.file && which.why == load.why) ||
+                             which.file.find(path) != std::string::npos || which.why.find(path) != std::string::npos);
   if (same_failure) {
     return;
   }
   const std::string answer = which.status == LoadStatus::opened
-                                 ? "opens " + which.text + " instead"
+                                 ? "opens " + which.file + " instead"
                                  : "opens no file: " + no_file_reason(which, options);
   add(findings, Severity::error, "not-opened",
       "velk-cli's search for libvelk.so " + answer +
@@ -191,7 +192,7 @@ LoadResult load_once(const std::string &path, const CheckOptions &options, const
     skipped.status = LoadStatus::not_loaded;
     return skipped;
   }
-  if (which != nullptr && which->status == LoadStatus::timed_out && same_file(path, which->text)) {
+  if (which != nullptr && which->status == LoadStatus::timed_out && same_file(path, which->file)) {
     return *which;
   }
   LoadOptions load = options.load;
@@ -285,7 +286,7 @@ int check_file(const std::string &file, const CheckOptions &options, const LoadR
 
 int print_which(const LoadResult &which, const CheckOptions &options) {
   if (which.status == LoadStatus::opened) {
-    const std::string line = escaped(which.text) + "\n";
+    const std::string line = escaped(which.file) + "\n";
     static_cast<void>(std::fwrite(line.data(), 1, line.size(), stdout));
     return kPassed;
   }

@@ -302,7 +302,7 @@ std::string describe_end(int status) {
 LoadResult bad_report(std::string what) {
   LoadResult result;
   result.status = LoadStatus::bad_report;
-  result.text = std::move(what);
+  result.why = std::move(what);
   return result;
 }
 
@@ -332,7 +332,7 @@ LoadResult interpret(const Run &run, bool resolving) {
   LoadResult result;
   if (!run.started) {
     result.status = LoadStatus::no_helper;
-    result.text = run.error;
+    result.why = run.error;
     return result;
   }
   result.said = last_lines(run.stderr_tail);
@@ -357,12 +357,12 @@ LoadResult interpret(const Run &run, bool resolving) {
   // hung FILE: the helper's alarm, whatever came before.
   if (lines.size() == 1 && lines[0][0] == report::kHung && lines[0].size() == 2) {
     result.status = LoadStatus::timed_out;
-    result.text = unescape(lines[0][1]);
+    result.file = unescape(lines[0][1]);
     return result;
   }
   if (!clean_exit) {
     result.status = LoadStatus::crashed;
-    result.text = describe_end(run.status);
+    result.why = describe_end(run.status);
     return result;
   }
   if (lines.empty()) {
@@ -371,7 +371,7 @@ LoadResult interpret(const Run &run, bool resolving) {
   const std::vector<std::string_view> &first = lines[0];
   if (first[0] == report::kOpenFailed && first.size() == 2 && lines.size() == 1) {
     result.status = LoadStatus::open_failed;
-    result.text = unescape(first[1]);
+    result.why = unescape(first[1]);
     return result;
   }
   const std::size_t want = resolving ? 1 + std::size(report::kEntryPoints) : 1;
@@ -379,7 +379,7 @@ LoadResult interpret(const Run &run, bool resolving) {
     return bad_report("is garbled (not the lines the helper writes)");
   }
   if (!resolving) {
-    result.text = unescape(first[1]);
+    result.file = unescape(first[1]);
   }
   for (std::size_t i = 1; i < want; ++i) {
     Resolved entry;

@@ -8,13 +8,13 @@
 namespace check {
 
 enum class LoadStatus {
-  opened,       // entries hold what dlsym found
-  open_failed,  // text holds the loader's words
-  crashed,      // text says how the process ended
-  timed_out,    // text names the libvelk.so whose open hung, where known
-  no_helper,    // text says why velk-plugin-load did not run
+  opened,       // entries hold what dlsym found; file the bare name's file
+  open_failed,  // why holds the loader's words
+  crashed,      // why says how the process ended
+  timed_out,    // file names the libvelk.so whose open hung, where known
+  no_helper,    // why says why velk-plugin-load did not run
   not_loaded,   // --no-load or another machine's: the file's code was not to run
-  bad_report,   // text says what is wrong with the helper's report
+  bad_report,   // why says what is wrong with the helper's report
 };
 
 struct Resolved {
@@ -28,7 +28,8 @@ struct Resolved {
 
 struct LoadResult {
   LoadStatus status = LoadStatus::no_helper;
-  std::string text;
+  std::string file;  // the libvelk.so the loader took, where it tells
+  std::string why;   // why the load failed, in words
   std::string said;  // the last lines the helper wrote to standard error
   std::vector<Resolved> entries;
 };
