@@ -15,7 +15,7 @@
 #include "dependencies.h"
 #include "elf_facts.h"
 #include "finding.h"
-#include "load_report.h"
+#include "load/report.h"
 #include "regular_file.h"
 #include "watchdog.h"
 

@@ -5,7 +5,7 @@
 
 #include "dwarf_file.h"
 #include "finding.h"
-#include "helper_client.h"
+#include "load/client.h"
 #include "machine.h"
 
 namespace check {

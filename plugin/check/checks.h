@@ -8,7 +8,7 @@
 #include "dependencies.h"
 #include "elf_facts.h"
 #include "finding.h"
-#include "helper_client.h"
+#include "load/client.h"
 
 namespace check {
 

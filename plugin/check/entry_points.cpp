@@ -12,7 +12,7 @@
 #include "checks.h"
 #include "demangle.h"
 #include "dependencies.h"
-#include "load_report.h"
+#include "load/report.h"
 
 namespace check {
 

@@ -7,7 +7,7 @@
 
 #include "checks.h"
 #include "demangle.h"
-#include "load_report.h"
+#include "load/report.h"
 
 namespace check {
 

@@ -15,8 +15,8 @@
 
 #include "check_file.h"
 #include "check_paths.h"
-#include "helper_client.h"
-#include "helper_path.h"
+#include "load/client.h"
+#include "load/locate.h"
 #include "split.h"
 
 namespace {

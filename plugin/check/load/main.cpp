@@ -10,7 +10,7 @@
 //   velk-plugin-load MS        opens the bare name libvelk.so, as velk-cli
 //
 // MS: how long the open may take, in milliseconds. The report, whose words
-// load_report.h gives, comes on descriptor 3 and is written once, at the
+// report.h gives, comes on descriptor 3 and is written once, at the
 // end. Before the plugin is opened the report moves to a descriptor far
 // from the low numbers a plugin might write to or close by mistake, and
 // every other descriptor but 0, 1 and 2 is closed.
@@ -37,7 +37,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "load_report.h"
+#include "report.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 namespace check::report {
 
 // The write end of the report pipe, which the helper moves at once to a
-// number a plugin will not take by chance (helper_main.cpp).
+// number a plugin will not take by chance (main.cpp).
 inline constexpr int kHandedDescriptor = 3;
 
 inline constexpr char kOpened[] = "opened";

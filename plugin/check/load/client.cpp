@@ -6,7 +6,7 @@
 // plugin started there ends with it. The run is over when the helper's
 // process ends, not when its pipes do: a process the plugin started may
 // hold them open for as long as it lives.
-#include "helper_client.h"
+#include "client.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +31,7 @@ extern "C" {
 #include <cstring>
 #include <string_view>
 
-#include "load_report.h"
+#include "report.h"
 #include "split.h"
 #include "watchdog.h"
 
