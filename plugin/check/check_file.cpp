@@ -91,15 +91,15 @@ std::string load_failed_fix(const std::string &words) {
   return "build it again for velk-cli's system";
 }
 
-void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptions &options,
-                 bool foreign, const Machine *built_for, Findings &findings) {
+void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptions &options, bool foreign,
+                 const Machine *built_for, Findings &findings) {
   switch (load.status) {
     case LoadStatus::opened:
       break;
     case LoadStatus::open_failed:
       add(findings, Severity::error, "load-failed",
-          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.why +
-              said(load) + "; " + fix(load, facts, load_failed_fix(load.why)));
+          "the loader refuses it with RTLD_NOW | RTLD_LOCAL, as velk-cli opens it: " + load.why + said(load) +
+              "; " + fix(load, facts, load_failed_fix(load.why)));
       break;
     case LoadStatus::crashed:
       add(findings, Severity::error, "load-crashed",
@@ -123,7 +123,8 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
     case LoadStatus::bad_report:
       add(findings, Severity::error, "bad-load-report",
           "the load's report " + load.why +
-              ": code that ran in the load (a constructor) may have written it, so nothing the load told is to "
+              ": code that ran in the load (a constructor) may have written it, so nothing the load told is "
+              "to "
               "be trusted; check the file with --no-load, and never run it");
       break;
     case LoadStatus::not_loaded:
@@ -131,7 +132,8 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
         const std::string machine = built_for != nullptr ? built_for->name : "another machine";
         add(findings, Severity::note, "not-loaded",
             "not opened: it is built for " + machine +
-                ", whose code this machine does not run; its constructors did not run, and whether the loader "
+                ", whose code this machine does not run; its constructors did not run, and whether the "
+                "loader "
                 "opens it, and what the four resolve to, was not checked: check it on " +
                 (built_for != nullptr ? "an " + machine + " machine" : std::string("a machine of its own")) +
                 " too");
@@ -168,10 +170,11 @@ void report_which(const std::string &path, const LoadResult &load, const LoadRes
     return;  // this file: a hang was told once, as load-timed-out
   }
   // The search met this file and failed as its own open did: told once.
-  const bool same_failure = load.status != LoadStatus::opened && load.status != LoadStatus::not_loaded &&
-                            which.status == load.status &&
-                            ((which.file == load.file && which.why == load.why) ||
-                             which.file.find(path) != std::string::npos || which.why.find(path) != std::string::npos);
+  const bool same_failure =
+      load.status != LoadStatus::opened && load.status != LoadStatus::not_loaded &&
+      which.status == load.status &&
+      ((which.file == load.file && which.why == load.why) || which.file.find(path) != std::string::npos ||
+       which.why.find(path) != std::string::npos);
   if (same_failure) {
     return;
   }
@@ -211,9 +214,10 @@ long long now_ms() {
 void report_not_found(const Scope &scope, Findings &findings) {
   for (const std::string &missing : scope.not_found) {
     add(findings, Severity::warning, "dependency-not-found",
-        missing + ", is nowhere the loader looks (its run path, LD_LIBRARY_PATH, /etc/ld.so.cache, the default "
-                  "folders): velk-cli would not open the file here; install it where the loader looks, or link "
-                  "the file with a run path relative to it ($ORIGIN)");
+        missing +
+            ", is nowhere the loader looks (its run path, LD_LIBRARY_PATH, /etc/ld.so.cache, the default "
+            "folders): velk-cli would not open the file here; install it where the loader looks, or link "
+            "the file with a run path relative to it ($ORIGIN)");
   }
 }
 

@@ -38,7 +38,8 @@ std::vector<CacheEntry> read_cache(const char *file) {
   std::string bytes;
   char chunk[65536];
   ssize_t n = 0;
-  while (bytes.size() < kMaxCacheBytes && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))) {
+  while (bytes.size() < kMaxCacheBytes &&
+         ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))) {
     bytes.append(chunk, n > 0 ? static_cast<std::size_t>(n) : 0);
   }
   ::close(fd);
@@ -106,8 +107,9 @@ std::string expand(std::string_view entry, const std::string &origin, const Mach
       if (entry.starts_with(braced)) {
         entry.remove_prefix(braced.size());
       } else if (entry.starts_with(token) &&
-                 (entry.size() == token.size() || !(std::isalnum(static_cast<unsigned char>(entry[token.size()])) ||
-                                                    entry[token.size()] == '_'))) {
+                 (entry.size() == token.size() ||
+                  !(std::isalnum(static_cast<unsigned char>(entry[token.size()])) ||
+                    entry[token.size()] == '_'))) {
         entry.remove_prefix(token.size());
       } else {
         continue;

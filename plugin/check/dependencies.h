@@ -17,7 +17,7 @@
 namespace check {
 
 struct ScopeEntry {
-  std::string file;        // absolute, as the loader would name it
+  std::string file;       // absolute, as the loader would name it
   const ElfFacts *facts;  // the file's own (the caller's), or the scope's
 };
 

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -84,7 +84,8 @@ unsigned long long inflated_size(Elf *elf) {
     } else if (n.starts_with(".zdebug")) {
       Elf_Data *const raw = elf_rawdata(section, nullptr);
       constexpr std::size_t kHeader = 12;
-      if (raw != nullptr && raw->d_size >= kHeader && std::string_view(static_cast<const char *>(raw->d_buf), 4) == "ZLIB") {
+      if (raw != nullptr && raw->d_size >= kHeader &&
+          std::string_view(static_cast<const char *>(raw->d_buf), 4) == "ZLIB") {
         const auto *bytes = static_cast<const unsigned char *>(raw->d_buf);
         unsigned long long size = 0;
         for (std::size_t i = 4; i < kHeader; ++i) {
@@ -202,9 +203,11 @@ void skip_unread_sections(DwarfFile &file) {
     if (elf_getshdrstrndx(elf, &names) != 0) {
       return false;
     }
-    for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+    for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
+         section = elf_nextscn(elf, section)) {
       GElf_Shdr header;
-      const char *name = gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
+      const char *name =
+          gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
       if (name == nullptr ||
           !(std::string_view(name).starts_with(".debug") || std::string_view(name).starts_with(".zdebug"))) {
         continue;
@@ -283,7 +286,8 @@ DwarfFile open_dwarf(const std::string &path, const std::string &debug_dir) {
   }
   if (const unsigned long long size = inflated_size(file.elf); size > kMaxInflatedBytes) {
     file.unread = "its compressed debug sections would inflate to " + std::to_string(size >> 20U) +
-                  " MiB, more than the checker inflates (" + std::to_string(kMaxInflatedBytes >> 20U) + " MiB)";
+                  " MiB, more than the checker inflates (" + std::to_string(kMaxInflatedBytes >> 20U) +
+                  " MiB)";
     return file;
   }
   skip_unread_sections(file);
@@ -423,7 +427,6 @@ bool has_types(Dwarf_Die *unit) {
   return false;
 }
 
-
 // The unit whose DIEs hold the functions: a skeleton's split unit, from
 // its .dwo, where libdw finds it beside the file or under the unit's
 // DW_AT_comp_dir; null, with the file it looked for, where it does not.
@@ -554,7 +557,8 @@ void read_unit(Dwarf_Die *unit, const std::vector<std::string> &wanted,
 }  // namespace
 
 SignatureRead read_signatures(const std::string &path, const std::string &debug_dir,
-                              const std::vector<std::string> &wanted, const std::vector<Dwarf_Addr> &addresses) {
+                              const std::vector<std::string> &wanted,
+                              const std::vector<Dwarf_Addr> &addresses) {
   SignatureRead read;
   DwarfFile file = open_dwarf(path, debug_dir);
   read.corrupt = file.corrupt;

@@ -67,6 +67,7 @@ struct SignatureRead {
 // its separate debug file; addresses, one for each name or none, find the
 // units that hold them without reading the others.
 SignatureRead read_signatures(const std::string &path, const std::string &debug_dir,
-                              const std::vector<std::string> &wanted, const std::vector<Dwarf_Addr> &addresses);
+                              const std::vector<std::string> &wanted,
+                              const std::vector<Dwarf_Addr> &addresses);
 
 }  // namespace check

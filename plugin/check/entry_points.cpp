@@ -215,7 +215,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     const std::string where = found->file == path ? "" : " in " + found->file;
     if (found->symbol.type != STT_FUNC && found->symbol.type != STT_GNU_IFUNC) {
       add(findings, Severity::error, "not-a-function",
-          name + " is " + type_name(found->symbol.type) + where + ", not a function: define it as a function");
+          name + " is " + type_name(found->symbol.type) + where +
+              ", not a function: define it as a function");
       return;
     }
     if (found->file != path) {
@@ -251,9 +252,9 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     // the loader's. The file's own verdict is given instead.
     if ((scope_whole && !provider(scope, name)) || !file_exports(scope, file, name)) {
       add(findings, Severity::error, "bad-load-report",
-          "the load reported " + name + " defined in " + file +
-              ", which defines no " + name +
-              ": code that ran in the load (a constructor) wrote the report, so nothing the load told is to be "
+          "the load reported " + name + " defined in " + file + ", which defines no " + name +
+              ": code that ran in the load (a constructor) wrote the report, so nothing the load told is to "
+              "be "
               "trusted; check the file with --no-load, and never run it");
       judge_static(name);
       continue;

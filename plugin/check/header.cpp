@@ -97,7 +97,8 @@ bool check_header(const ElfFacts &facts, const Machine &machine, bool machine_gi
     }
     add(findings, Severity::error, "wrong-machine",
         "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) +
-            (machine_given ? std::string(", --machine ") + machine.name + " is " : std::string(", velk-cli is ")) +
+            (machine_given ? std::string(", --machine ") + machine.name + " is "
+                           : std::string(", velk-cli is ")) +
             class_name(machine.elf_class) + " " + machine_name(machine.elf_machine) +
             ": the loader skips it and goes on along its path; " + fix);
   }

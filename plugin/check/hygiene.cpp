@@ -145,7 +145,8 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name != VELK_PLUGIN_FILE_NAME) {
     add(findings, Severity::warning, "file-name",
-        "it is named " + name + ", but velk-cli opens only " VELK_PLUGIN_FILE_NAME ": name the file so, or install it so");
+        "it is named " + name +
+            ", but velk-cli opens only " VELK_PLUGIN_FILE_NAME ": name the file so, or install it so");
   }
 }
 

@@ -30,8 +30,8 @@ const Machine *find_machine(std::string_view name) {
   if (name == "arm64") {
     name = "aarch64";  // Debian's and Apple's name for it
   }
-  const auto *const found =
-      std::find_if(std::begin(kMachines), std::end(kMachines), [&](const Machine &m) { return name == m.name; });
+  const auto *const found = std::find_if(std::begin(kMachines), std::end(kMachines),
+                                         [&](const Machine &m) { return name == m.name; });
   return found != std::end(kMachines) ? found : nullptr;
 }
 

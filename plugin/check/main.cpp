@@ -90,8 +90,8 @@ std::string take_machine(const char *name, check::CheckOptions &check) {
   check.machine_given = true;
   if (check.machine == nullptr) {
     check.machine = &check::own_machine();
-    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" + check::machine_names() +
-           ")";
+    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" +
+           check::machine_names() + ")";
   }
   return {};
 }
@@ -207,7 +207,8 @@ int main(int argc, char **argv) {
     }
   }
   for (const std::string &file : options.files) {
-    status = std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr, status));
+    status =
+        std::max(status, check::check_file(file, options.check, options.which ? &which : nullptr, status));
   }
   return finish(status);
 }

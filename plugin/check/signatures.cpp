@@ -68,8 +68,8 @@ bool contains(const std::vector<std::string> &names, const std::string &name) {
 
 // Why the signatures of names were not checked, where no DWARF of where
 // describes them.
-void report_unchecked(const std::vector<std::string> &names, const std::string &where, const SignatureRead &read,
-                      Findings &findings) {
+void report_unchecked(const std::vector<std::string> &names, const std::string &where,
+                      const SignatureRead &read, Findings &findings) {
   if (!read.unread.empty()) {
     add(findings, Severity::note, "no-debug-info",
         not_checked(names) + "the DWARF of " + where + " was not read: " + read.unread +
@@ -83,7 +83,8 @@ void report_unchecked(const std::vector<std::string> &names, const std::string &
   } else {
     add(findings, Severity::note, "no-debug-info",
         not_checked(names) + where +
-            (read.has_dwarf ? (names.size() == 1 ? " has no DWARF that describes it" : " has no DWARF that describes them")
+            (read.has_dwarf ? (names.size() == 1 ? " has no DWARF that describes it"
+                                                 : " has no DWARF that describes them")
                             : " has no DWARF") +
             "; build with -g (a separate debug file found by build ID or .gnu_debuglink serves too)");
   }
@@ -95,7 +96,8 @@ void judge_file(const std::vector<std::string> &wanted, const std::string &where
   for (const std::string &stale : read.stale) {
     add(findings, Severity::note, "stale-debug-file",
         "the .gnu_debuglink of " + where + " names " + stale +
-            ", whose CRC is not the one it records: another build's debug file, not used; split the debug file "
+            ", whose CRC is not the one it records: another build's debug file, not used; split the debug "
+            "file "
             "from this build again");
   }
   if (!read.corrupt.empty()) {

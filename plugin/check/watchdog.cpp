@@ -45,7 +45,8 @@ void arm_watchdog(const std::string &file, long long ms, int seconds, int worst)
   Findings findings;
   add(findings, Severity::error, "check-timed-out",
       "checking it took more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to be "
+          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to "
+          "be "
           "slow to read, or very large; give --timeout more seconds if it is only large");
   text += ": error: " + findings.front().tag + ": " + escaped(findings.front().text) + "\n";
   line_size = std::min(text.size(), sizeof line);

@@ -26,9 +26,9 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 
 #include "report.h"

@@ -20,12 +20,12 @@
 #include <link.h>
 #include <linux/capability.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,7 +175,8 @@ bool take_report() {
     return false;
   }
   const int target = far_descriptor();
-  report_fd = ::fcntl(kHandedDescriptor, F_DUPFD_CLOEXEC, target > kHandedDescriptor ? target : kHandedDescriptor + 1);
+  report_fd = ::fcntl(kHandedDescriptor, F_DUPFD_CLOEXEC,
+                      target > kHandedDescriptor ? target : kHandedDescriptor + 1);
   if (report_fd < 0) {
     report_fd = kHandedDescriptor;  // no higher number free: the one handed over
   } else {
