@@ -108,7 +108,7 @@ std::string expand(std::string_view entry, const std::string &origin, const Mach
         entry.remove_prefix(braced.size());
       } else if (entry.starts_with(token) &&
                  (entry.size() == token.size() ||
-                  !(std::isalnum(static_cast<unsigned char>(entry[token.size()])) ||
+                  !(std::isalnum(static_cast<unsigned char>(entry[token.size()])) != 0 ||
                     entry[token.size()] == '_'))) {
         entry.remove_prefix(token.size());
       } else {

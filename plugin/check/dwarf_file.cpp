@@ -463,7 +463,8 @@ bool unit_body(Dwarf_Die *unit, Dwarf_Die *body, const std::string &folder, Sign
         std::string why;
         if (!is_regular(place, why) && why != "not found") {
           if (read.unread.empty()) {
-            read.unread = place + " is " + why + ", which the checker does not read";
+            read.unread = place;
+            read.unread.append(" is ").append(why).append(", which the checker does not read");
           }
           return false;
         }

@@ -252,10 +252,15 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     // the loader's. The file's own verdict is given instead.
     if ((scope_whole && !provider(scope, name)) || !file_exports(scope, file, name)) {
       add(findings, Severity::error, "bad-load-report",
-          "the load reported " + name + " defined in " + file + ", which defines no " + name +
-              ": code that ran in the load (a constructor) wrote the report, so nothing the load told is to "
-              "be "
-              "trusted; check the file with --no-load, and never run it");
+          std::string("the load reported ")
+              .append(name)
+              .append(" defined in ")
+              .append(file)
+              .append(", which defines no ")
+              .append(name)
+              .append(
+                  ": code that ran in the load (a constructor) wrote the report, so nothing the load told "
+                  "is to be trusted; check the file with --no-load, and never run it"));
       judge_static(name);
       continue;
     }

@@ -95,7 +95,7 @@ void judge_file(const std::vector<std::string> &wanted, const std::string &where
                 Findings &findings) {
   for (const std::string &stale : read.stale) {
     add(findings, Severity::note, "stale-debug-file",
-        "the .gnu_debuglink of " + where + " names " + stale +
+        std::string("the .gnu_debuglink of ").append(where).append(" names ").append(stale) +
             ", whose CRC is not the one it records: another build's debug file, not used; split the debug "
             "file "
             "from this build again");

@@ -41,7 +41,7 @@ inline constexpr const char *kEntryPoints[] = {VELK_PLUGIN_ENTRY_POINTS(VELK_CHE
 
 // The letter after the backslash that writes byte c in a field, or 0 where
 // c stands as it is.
-constexpr char escape_of(char c) { return c == '\\' ? '\\' : c == kSeparator ? 't' : c == kEnd ? 'n' : 0; }
+constexpr char escape_of(char c) { return c == '\\' ? '\\' : c == kSeparator ? 't' : c == kEnd ? 'n' : '\0'; }
 
 // The byte the letter after a backslash stands for.
 constexpr char unescape_of(char letter) { return letter == 't' ? kSeparator : letter == 'n' ? kEnd : letter; }
