@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "regular_file.h"
@@ -186,32 +187,34 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
     }
     return std::nullopt;
   }
+  // The folders before the cache, in the loader's order.
+  std::vector<std::string> folders;
   if (from.facts->runpath.empty()) {
     for (int at = requester; at >= 0; at = objects[static_cast<std::size_t>(at)].loader) {
       const Object &o = objects[static_cast<std::size_t>(at)];
-      if (!o.facts->runpath.empty()) {
-        continue;
-      }
-      for (const std::string &entry : o.facts->rpath) {
-        if (auto found = in(expand(entry, folder_of(o.file), machine))) {
-          return found;
-        }
+      if (o.facts->runpath.empty()) {
+        std::transform(o.facts->rpath.begin(), o.facts->rpath.end(), std::back_inserter(folders),
+                       [&](const std::string &entry) { return expand(entry, folder_of(o.file), machine); });
       }
     }
   }
   if (const char *path = std::getenv("LD_LIBRARY_PATH"); path != nullptr) {
     for (const std::string_view folder : split(path, ':')) {
-      // An empty entry is the current folder, for the loader too.
-      if (auto found = in(folder.empty() ? std::string(".") : expand(folder, ".", machine))) {
-        found->file = std::filesystem::absolute(found->file).lexically_normal().string();
-        return found;
-      }
+      // An empty entry is the current folder, for the loader too; found
+      // there, a library is named by its absolute path.
+      const std::string expanded = folder.empty() ? std::string(".") : expand(folder, ".", machine);
+      std::error_code error;
+      folders.push_back(expanded.empty() ? expanded : std::filesystem::absolute(expanded, error).string());
     }
   }
-  for (const std::string &entry : from.facts->runpath) {
-    if (auto found = in(expand(entry, folder_of(from.file), machine))) {
-      return found;
-    }
+  std::transform(from.facts->runpath.begin(), from.facts->runpath.end(), std::back_inserter(folders),
+                 [&](const std::string &entry) { return expand(entry, folder_of(from.file), machine); });
+  std::optional<Object> found;
+  if (std::any_of(folders.begin(), folders.end(), [&](const std::string &folder) {
+        found = in(folder);
+        return found.has_value();
+      })) {
+    return found;
   }
   if (from.facts->no_default_folders) {
     return std::nullopt;
@@ -223,12 +226,12 @@ std::optional<Object> search(const std::string &name, const std::vector<Object> 
       }
     }
   }
-  for (const std::string &folder : default_folders(machine)) {
-    if (auto found = in(folder)) {
-      return found;
-    }
-  }
-  return std::nullopt;
+  const std::vector<std::string> defaults = default_folders(machine);
+  static_cast<void>(std::any_of(defaults.begin(), defaults.end(), [&](const std::string &folder) {
+    found = in(folder);
+    return found.has_value();
+  }));
+  return found;
 }
 
 }  // namespace
@@ -284,10 +287,10 @@ bool file_exports(const Scope &scope, const std::string &path, const std::string
     return std::any_of(facts.dynamic_symbols.begin(), facts.dynamic_symbols.end(),
                        [&](const Symbol &s) { return s.name == name && is_exported(s); });
   };
-  for (const ScopeEntry &entry : scope.entries) {
-    if (entry.file == path) {
-      return exports(*entry.facts);
-    }
+  const auto in_scope = std::find_if(scope.entries.begin(), scope.entries.end(),
+                                     [&](const ScopeEntry &entry) { return entry.file == path; });
+  if (in_scope != scope.entries.end()) {
+    return exports(*in_scope->facts);
   }
   std::string why;
   const int fd = open_regular(path, why);

@@ -14,17 +14,23 @@ constexpr Machine kMachines[] = {
     {"aarch64", ELFCLASS64, EM_AARCH64, "aarch64-linux-gnu"},
 };
 
+// velk-cli is built for the machine the checker is built for.
 #if defined(__x86_64__)
-constexpr const Machine &kOwn = kMachines[0];
+constexpr unsigned kOwnMachine = EM_X86_64;
 #elif defined(__aarch64__)
-constexpr const Machine &kOwn = kMachines[1];
+constexpr unsigned kOwnMachine = EM_AARCH64;
 #else
-#error "velk-cli is built for x86-64 and aarch64 only"
+constexpr unsigned kOwnMachine = EM_NONE;
 #endif
+static_assert(kOwnMachine != EM_NONE, "velk-cli is built for x86-64 and aarch64 only");
 
 }  // namespace
 
-const Machine &own_machine() { return kOwn; }
+const Machine &own_machine() {
+  static const Machine &own = *std::find_if(std::begin(kMachines), std::end(kMachines),
+                                            [](const Machine &m) { return m.elf_machine == kOwnMachine; });
+  return own;
+}
 
 const Machine *find_machine(std::string_view name) {
   if (name == "arm64") {

@@ -241,6 +241,26 @@ bool confine(unsigned ms) {
   return own_pids;
 }
 
+// The helper's end, as the load's process ended (its status or its
+// signal), which the namespace's first process tells on told.
+[[noreturn]] void end_as_the_load(pid_t first, int told) {
+  int status = kUsage << 8;
+  int first_status = 0;
+  while (::waitpid(first, &first_status, 0) < 0 && errno == EINTR) {
+  }
+  ssize_t n = 0;
+  while ((n = ::read(told, &status, sizeof status)) < 0 && errno == EINTR) {
+  }
+  if (n != static_cast<ssize_t>(sizeof status)) {
+    status = kUsage << 8;
+  }
+  if (WIFSIGNALED(status)) {
+    static_cast<void>(::signal(WTERMSIG(status), SIG_DFL));
+    static_cast<void>(::raise(WTERMSIG(status)));
+    ::_exit(128 + WTERMSIG(status));
+  }
+  ::_exit(WEXITSTATUS(status));
+}
 // The load in a process of the new PID namespace that is not its first:
 // the first, which the kernel spares signals it sends itself, only waits.
 // It ends when the load's process does, and every process of the
@@ -279,22 +299,7 @@ bool enter_own_pids() {
   }
   ::close(told[1]);
   ::close(report_fd);  // the load's process writes the report
-  int status = kUsage << 8;
-  int first_status = 0;
-  while (::waitpid(first, &first_status, 0) < 0 && errno == EINTR) {
-  }
-  ssize_t n = 0;
-  while ((n = ::read(told[0], &status, sizeof status)) < 0 && errno == EINTR) {
-  }
-  if (n != static_cast<ssize_t>(sizeof status)) {
-    status = kUsage << 8;
-  }
-  if (WIFSIGNALED(status)) {
-    static_cast<void>(::signal(WTERMSIG(status), SIG_DFL));
-    static_cast<void>(::raise(WTERMSIG(status)));
-    ::_exit(128 + WTERMSIG(status));
-  }
-  ::_exit(WEXITSTATUS(status));
+  end_as_the_load(first, told[0]);
 }
 
 // The open, under an alarm for the constructor that never returns.
