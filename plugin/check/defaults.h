@@ -20,6 +20,12 @@ inline constexpr const char *kDefaultDebugDir = "/usr/lib/debug";
 inline constexpr int kExportsListed = 3;
 inline constexpr int kCloseNamesListed = 3;
 
+// The most that the compressed debug sections of one file may inflate
+// to, in MiB: where their headers say more, they are not inflated (the
+// DWARF is not read), so that a small file cannot take the checker's
+// memory.
+inline constexpr int kMaxInflatedMebibytes = 256;
+
 // The longest line of a suppression file (--suppress-from), so that any
 // file, /dev/zero too, ends the reading soon.
 inline constexpr int kLongestSuppressionLine = 4096;

@@ -68,9 +68,12 @@ bool read_dynamic(Elf *elf, Elf_Scn *section, const GElf_Shdr &header, ElfFacts 
         break;
       case DT_RPATH:
       case DT_RUNPATH: {
+        // Both judged, whichever the loader would take.
         const std::string run_path = string();
         const std::vector<std::string_view> folders = split(run_path, ':');
-        facts.run_path.assign(folders.begin(), folders.end());
+        facts.run_path.insert(facts.run_path.end(), folders.begin(), folders.end());
+        std::vector<std::string> &own = entry.d_tag == DT_RPATH ? facts.rpath : facts.runpath;
+        own.insert(own.end(), folders.begin(), folders.end());
         break;
       }
       case DT_TEXTREL:
@@ -81,6 +84,7 @@ bool read_dynamic(Elf *elf, Elf_Scn *section, const GElf_Shdr &header, ElfFacts 
         break;
       case DT_FLAGS_1:
         facts.pie_flag = (entry.d_un.d_val & DF_1_PIE) != 0;
+        facts.no_default_folders = (entry.d_un.d_val & DF_1_NODEFLIB) != 0;
         break;
       default:
         break;

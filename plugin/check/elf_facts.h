@@ -35,7 +35,10 @@ struct ElfFacts {
   bool stack_executable = false;
   bool text_relocations = false;
   std::vector<std::string> needed;
-  std::vector<std::string> run_path;    // DT_RUNPATH or DT_RPATH, split at ':'
+  std::vector<std::string> run_path;    // DT_RPATH's and DT_RUNPATH's, split at ':'
+  std::vector<std::string> rpath;       // DT_RPATH's alone
+  std::vector<std::string> runpath;     // DT_RUNPATH's alone
+  bool no_default_folders = false;      // DF_1_NODEFLIB
   std::vector<Symbol> dynamic_symbols;  // .dynsym
   std::vector<Symbol> symbol_table;     // .symtab, empty when stripped
 };

@@ -12,11 +12,14 @@
 #include "checks.h"
 #include "defaults.h"
 #include "demangle.h"
-#include "entry_point_names.h"
+#include "dependencies.h"
+#include "load/report.h"
 
 namespace check {
 
 namespace {
+
+using report::kEntryPoints;
 
 const Symbol *find_exported(const std::vector<Symbol> &symbols, const std::string &name) {
   const auto found = std::find_if(symbols.begin(), symbols.end(),
@@ -187,7 +190,7 @@ std::string type_name(unsigned type) {
 }  // namespace
 
 std::vector<Definition> check_entry_points(const std::string &path, const ElfFacts &facts,
-                                           const LoadResult &load, Findings &findings) {
+                                           const LoadResult &load, const Scope &scope, Findings &findings) {
   std::vector<Definition> definitions;
   std::vector<std::string> missing;
   const auto explain = [&](const std::string &name) {
@@ -195,20 +198,35 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
       missing.push_back(name);
     }
   };
+  // What the file and the libraries it needs define, read without running
+  // any of them: the verdict that stands whatever the load reports, since
+  // code the load runs may write the report.
+  const bool scope_whole = scope.not_found.empty();
+  const auto judge_static = [&](const std::string &name) {
+    const std::optional<Provider> found = provider(scope, name);
+    if (!found && !scope.searched && !facts.needed.empty()) {
+      return;  // a library it needs, of a machine the checker does not know, may define it
+    }
+    if (!found) {
+      explain(name);
+      return;
+    }
+    const std::string where = found->file == path ? "" : " in " + found->file;
+    if (found->symbol.type != STT_FUNC && found->symbol.type != STT_GNU_IFUNC) {
+      add(findings, "not-a-function",
+          name + " is " + type_name(found->symbol.type) + where + ", not a function: " + fix("not-a-function"));
+      return;
+    }
+    if (found->file != path) {
+      add(findings, "defined-elsewhere",
+          std::string(name).append(" is defined in ").append(found->file) + ", a library the file needs");
+    }
+    definitions.push_back({name, found->file, found->symbol.value});
+  };
   for (const char *entry : kEntryPoints) {
     const std::string name = entry;
     if (load.status != LoadStatus::opened) {
-      // Without the loader's answer, the file's own table: a library it
-      // needs may define what it lacks, which only the loader can tell.
-      const Symbol *own = find_exported(facts.dynamic_symbols, name);
-      if (own != nullptr && own->type != STT_FUNC && own->type != STT_GNU_IFUNC) {
-        add(findings, "not-a-function",
-            name + " is " + type_name(own->type) + ", not a function: " + fix("not-a-function"));
-      } else if (own == nullptr && facts.needed.empty()) {
-        explain(name);
-      } else if (own != nullptr) {
-        definitions.push_back({name, path, own->value});
-      }
+      judge_static(name);
       continue;
     }
     const auto resolved = std::find_if(load.entries.begin(), load.entries.end(),
@@ -226,15 +244,31 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
               " (an absolute symbol), not a function: " + fix("not-a-function"));
       continue;
     }
+    // The loader names a library as it found it: $ORIGIN/.. and all.
+    const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
+    // A name the load found where nothing defines it: the report is not
+    // the loader's. The file's own verdict is given instead.
+    if ((scope_whole && !provider(scope, name)) || !file_exports(scope, file, name)) {
+      add(findings, "bad-load-report",
+          std::string("the load reported ")
+              .append(name)
+              .append(" defined in ")
+              .append(file)
+              .append(", which defines no ")
+              .append(name)
+              .append(": code that ran in the load (a constructor) wrote the report, so nothing the load "
+                      "told is to be trusted; ")
+              .append(fix("bad-load-report")));
+      judge_static(name);
+      continue;
+    }
     if (resolved->type != STT_FUNC && resolved->type != STT_GNU_IFUNC) {
-      const std::string where = resolved->file == path ? "" : " in " + resolved->file;
+      const std::string where = file == path ? "" : " in " + file;
       add(findings, "not-a-function",
           std::string(name).append(" is ").append(type_name(resolved->type)).append(where) +
               ", not a function: " + fix("not-a-function"));
       continue;
     }
-    // The loader names a library as it found it: $ORIGIN/.. and all.
-    const std::string file = std::filesystem::path(resolved->file).lexically_normal().string();
     if (file != path) {
       add(findings, "defined-elsewhere",
           std::string(name).append(" is defined in ").append(file) + ", a library the file needs");

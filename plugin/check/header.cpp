@@ -9,23 +9,11 @@
 #include <utility>
 
 #include "checks.h"
+#include "machine.h"
 
 namespace check {
 
 namespace {
-
-// velk-cli is built for the machine the checker is built for.
-#if defined(__x86_64__)
-constexpr unsigned kClass = ELFCLASS64;
-constexpr unsigned kMachine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned kClass = ELFCLASS64;
-constexpr unsigned kMachine = EM_AARCH64;
-#else
-constexpr unsigned kClass = ELFCLASSNONE;
-constexpr unsigned kMachine = EM_NONE;
-#endif
-static_assert(kMachine != EM_NONE, "velk-cli is built for x86-64 and aarch64 only");
 
 std::string class_name(unsigned elf_class) {
   switch (elf_class) {
@@ -96,13 +84,22 @@ std::string machine_name(unsigned machine) {
 
 }  // namespace
 
-bool check_header(const ElfFacts &facts, Findings &findings) {
-  if (facts.elf_class != kClass || facts.machine != kMachine) {
+bool check_header(const ElfFacts &facts, const Machine &machine, bool machine_given, Findings &findings) {
+  if (facts.elf_class != machine.elf_class || facts.machine != machine.elf_machine) {
+    // A plugin of a machine the checker knows is likely a cross build's.
+    const Machine *const built_for = machine_of(facts.elf_class, facts.machine);
+    std::string advice = fix("wrong-machine");
+    if (machine_given) {
+      advice = fix({"wrong-machine", "given"}, {machine.name, machine.multiarch});
+    } else if (built_for != nullptr) {
+      advice = fix({"wrong-machine", "cross"}, {built_for->name, built_for->name});
+    }
     add(findings, "wrong-machine",
-        "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) + ", velk-cli is " +
-            class_name(kClass) + " " + machine_name(kMachine) +
-            ": the loader skips it and goes on along its path; " + fix("wrong-machine"));
-    return false;
+        "built for " + class_name(facts.elf_class) + " " + machine_name(facts.machine) +
+            (machine_given ? std::string(", --machine ") + machine.name + " is "
+                           : std::string(", velk-cli is ")) +
+            class_name(machine.elf_class) + " " + machine_name(machine.elf_machine) +
+            ": the loader skips it and goes on along its path; " + advice);
   }
   if (facts.type == ET_REL) {
     add(findings, "not-shared-object",

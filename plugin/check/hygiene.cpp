@@ -8,11 +8,13 @@
 #include "checks.h"
 #include "defaults.h"
 #include "demangle.h"
-#include "entry_point_names.h"
+#include "load/report.h"
 
 namespace check {
 
 namespace {
+
+using report::kEntryPoints;
 
 // The C library's calls that end the process there and then. abort is not
 // among them: every Rust and Go runtime, and C's assert, import it for the
@@ -149,9 +151,9 @@ void check_hygiene(const std::string &path, const ElfFacts &facts, Findings &fin
   }
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name != "libvelk.so") {
+  if (name != VELK_PLUGIN_FILE_NAME) {
     add(findings, "file-name",
-        "it is named " + name + ", but velk-cli opens only libvelk.so: " + fix("file-name"));
+        "it is named " + name + ", but velk-cli opens only " VELK_PLUGIN_FILE_NAME ": " + fix("file-name"));
   }
 }
 

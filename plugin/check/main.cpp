@@ -3,6 +3,7 @@
 // 0 when no file fails, 1 when one does, 2 on a usage error or a verdict
 // that did not get out. See velk-plugin-check(1).
 #include <getopt.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include <velk/plugin.h>
+
 #include "check_file.h"
 #include "check_paths.h"
 #include "defaults.h"
 #include "explain.h"
-#include "helper_client.h"
-#include "helper_path.h"
+#include "load/client.h"
+#include "load/locate.h"
+#include "machine.h"
 #include "report.h"
 #include "split.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -41,7 +46,8 @@ std::string usage_text() {
       "  --fail-on warning   a warning fails the file too\n"
       "  --format text|json|sarif  lines (the default), a JSON object a finding,\n"
       "                      or one SARIF 2.1.0 log\n"
-      "  --timeout SECONDS   how long opening FILE may take (1 to ";
+      "  --timeout SECONDS   how long checking one FILE may take, opening it\n"
+      "                      included (1 to ";
   text.append(std::to_string(check::kMaxTimeoutSeconds))
       .append(", default ")
       .append(std::to_string(check::kDefaultTimeoutSeconds))
@@ -50,6 +56,11 @@ std::string usage_text() {
           "  --debug-dir DIR     where separate debug files are installed\n"
           "                      (default ")
       .append(check::kDefaultDebugDir)
+      .append(
+          ")\n"
+          "  --machine NAME      judge FILE as built for NAME, without opening it: a\n"
+          "                      cross build's plugin (")
+      .append(check::machine_names())
       .append(
           ")\n"
           "  --list-tags         print every tag and its severity, and exit\n"
@@ -164,6 +175,17 @@ std::string take_timeout(const char *text, int &seconds) {
   return {};
 }
 
+std::string take_machine(const char *name, check::CheckOptions &check) {
+  const check::Machine *const machine = check::find_machine(name);
+  if (machine == nullptr) {
+    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" + check::machine_names() +
+           ")";
+  }
+  check.machine = machine;
+  check.machine_given = true;
+  return {};
+}
+
 std::string take_fail_on(const std::string &level, check::Severity &fail_on) {
   if (level == "warning") {
     fail_on = check::Severity::warning;
@@ -210,6 +232,7 @@ Options parse(int argc, char **argv) {
     format_option,
     timeout_option,
     debug_dir_option,
+    machine_option,
     list_tags_option,
     explain_option
   };
@@ -223,6 +246,7 @@ Options parse(int argc, char **argv) {
                           {"format", required_argument, nullptr, format_option},
                           {"timeout", required_argument, nullptr, timeout_option},
                           {"debug-dir", required_argument, nullptr, debug_dir_option},
+                          {"machine", required_argument, nullptr, machine_option},
                           {"list-tags", no_argument, nullptr, list_tags_option},
                           {"explain", required_argument, nullptr, explain_option},
                           {nullptr, 0, nullptr, 0}};
@@ -249,6 +273,8 @@ Options parse(int argc, char **argv) {
       why = take_timeout(optarg, options.check.load.timeout_seconds);
     } else if (c == debug_dir_option) {
       options.check.debug_dir = optarg;
+    } else if (c == machine_option) {
+      why = take_machine(optarg, options.check);
     } else if (c == list_tags_option) {
       options.list_tags = true;
     } else if (c == explain_option) {
@@ -271,6 +297,9 @@ Options parse(int argc, char **argv) {
   const bool tags = options.list_tags || !options.explain.empty();
   if (options.which && options.check.no_load) {
     refuse("--which opens the file the loader finds, which --no-load forbids");
+  }
+  if (options.which && options.check.machine != &check::own_machine()) {
+    refuse("--which opens the file the loader finds here, which --machine forbids for another machine");
   }
   if (tags && (!options.files.empty() || options.which)) {
     refuse("--list-tags and --explain tell of the tags, and check no FILE");
@@ -321,6 +350,12 @@ int main(int argc, char **argv) {
   }
   check::CheckOptions check = options.check;
   check.load.helper = check::find_helper(argc > 0 ? argv[0] : nullptr);
+  // What a plugin's code, run by the helper as the same user, may not do
+  // to the checker: attach to it, read its memory or open its descriptors
+  // through /proc (the process is not dumpable); and what it leaves
+  // running is the checker's to end (a subreaper inherits it).
+  static_cast<void>(::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0));
+  static_cast<void>(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0));
   check::Report report{options.report, {}, {}, {}};
   int status = check::kPassed;
   check::LoadResult which;
@@ -328,18 +363,27 @@ int main(int argc, char **argv) {
     which = check::which_plugin(check.load);
     if (options.files.empty()) {
       if (which.status == check::LoadStatus::opened) {
-        check::report_which(report, which.text);
+        check::report_which(report, which.file);
       } else {
         // An error suppressed is still no file opened: --which alone fails.
-        static_cast<void>(check::report_file(report, "libvelk.so", check::which_findings(which, check)));
+        static_cast<void>(
+            check::report_file(report, VELK_PLUGIN_FILE_NAME, check::which_findings(which, check)));
         status = check::kFailed;
       }
     }
   }
+  // File by file, each bound by the watchdog, and its findings out
+  // (flushed) before the next: a run ended later has told of the files
+  // before.
   for (const std::string &file : options.files) {
-    if (check::report_file(report, file, check::check_file(file, check, options.which ? &which : nullptr))) {
+    check::arm_watchdog(check::timed_out_report(report, file, check.load.timeout_seconds, check::kVersion),
+                        check.load.timeout_seconds * 1000LL + check::kWatchdogGraceMs, status);
+    const check::Findings findings = check::check_file(file, check, options.which ? &which : nullptr);
+    check::disarm_watchdog();
+    if (check::report_file(report, file, findings)) {
       status = check::kFailed;
     }
+    static_cast<void>(std::fflush(stdout));
   }
   check::end_report(report, check::kVersion);
   return finish(status);

@@ -10,8 +10,18 @@ namespace check {
 
 namespace {
 
+// Where the report goes: standard output, or the text the watchdog keeps
+// for a run that it ends (timed_out_report).
+std::string *kept = nullptr;
+
 // A failed write shows in the stream's error flag, which main checks.
-void put(std::string_view text) { static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout)); }
+void put(std::string_view text) {
+  if (kept != nullptr) {
+    kept->append(text);
+    return;
+  }
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+}
 
 // A JSON string of the bytes: as escaped() writes them for a line, so
 // that it is valid UTF-8 without control bytes whatever the file holds,
@@ -168,6 +178,22 @@ void end_report(const Report &report, std::string_view version) {
       json(version) + ",\"rules\":" + sarif_rules() + "}},\"artifacts\":" + artifacts +
       (report.which.empty() ? "" : ",\"properties\":{\"which\":" + json(report.which) + "}") +
       ",\"results\":[" + report.results + "]}]}\n");
+}
+
+std::string timed_out_report(const Report &report, std::string_view file, int seconds, std::string_view version) {
+  Findings findings;
+  add(findings, "check-timed-out",
+      "checking it took more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to be "
+          "slow to read, or very large; " +
+          fix("check-timed-out"));
+  Report ended = report;
+  std::string text;
+  kept = &text;
+  static_cast<void>(report_file(ended, file, findings));
+  end_report(ended, version);
+  kept = nullptr;
+  return text;
 }
 
 }  // namespace check

@@ -41,4 +41,9 @@ void report_which(Report &report, std::string_view path);
 // Writes what is kept to the end: SARIF's log.
 void end_report(const Report &report, std::string_view version);
 
+// What the report must end with where the check of file is ended at its
+// time limit (the watchdog's): its check-timed-out finding, and SARIF's
+// log with it.
+std::string timed_out_report(const Report &report, std::string_view file, int seconds, std::string_view version);
+
 }  // namespace check

@@ -23,8 +23,12 @@ velk_check_tag(corrupt-elf error
   MEANS [[libelf cannot read its headers or sections: the file is cut short or damaged, and the loader may refuse it or misread it.]]
   FIX [[build it again]])
 velk_check_tag(wrong-machine error
-  MEANS [[Built for another class or machine than velk-cli's, such as "built for ELFCLASS32 i386, velk-cli is ELFCLASS64 x86-64", or the x32 ABI's "ELFCLASS32 x86-64"; other machines go by their elf.h names, such as EM_MIPS. The loader skips such a file without a word and goes on along its path, so velk-cli may run another libvelk.so instead.]]
-  FIX [[build it with velk-cli's compiler and flags]])
+  MEANS [[Built for another class or machine than velk-cli's, such as "built for ELFCLASS32 i386, velk-cli is ELFCLASS64 x86-64", or the x32 ABI's "ELFCLASS32 x86-64"; other machines go by their elf.h names, such as EM_MIPS. The loader skips such a file without a word and goes on along its path, so velk-cli may run another libvelk.so instead. The other checks that read the file are made all the same, so that a suppressed wrong-machine hides no other finding.]]
+  FIX WHEN [[it is of a machine the checker does not know]] [[build it with velk-cli's compiler and flags]]
+  FIX KEY cross WHEN [[it is of a machine the checker knows (x86_64, aarch64), as a cross build's plugin is]]
+    [[if it is a cross build for {MACHINE}, check it with --machine {MACHINE}; else build it with velk-cli's compiler and flags]]
+  FIX KEY given WHEN [[--machine names another machine than the file's]]
+    [[build it for {MACHINE} (with {TRIPLET}-gcc, say)]])
 velk_check_tag(debug-only error
   MEANS [[The file holds only debug information, as objcopy --only-keep-debug leaves it: no code, nothing to load.]]
   FIX [[check the file it was split from, which velk-cli opens and this one describes]])
@@ -33,7 +37,7 @@ velk_check_tag(not-shared-object error
   FIX WHEN [[it is an object file]] [[link it with -shared]]
   FIX KEY executable WHEN [[it is an executable]] [[link it with -shared (and no main)]])
 velk_check_tag(unreadable error
-  MEANS [[The file cannot be read: it does not exist, it may not be read, or it is a directory, a FIFO, a socket or a device. The other files are checked all the same.]]
+  MEANS [[The file cannot be read: it does not exist, it may not be read, or it is a directory, a FIFO, a socket or a device, which the checker never reads. The same holds for every file a file names: a debug link, a build ID's debug file, a split unit's .dwo or a library it needs that is not a regular file is not read. The other files are checked all the same.]]
   FIX [[name the built libvelk.so itself, readable by the checker]])
 velk_check_tag(load-failed error
   MEANS [[The loader refuses the file when it opens it as velk-cli does (RTLD_NOW | RTLD_LOCAL); the line gives the loader's words. A plugin built with a sanitizer gets the fix that load-crashed gives it.]]
@@ -76,6 +80,12 @@ velk_check_tag(wrong-signature error
 velk_check_tag(corrupt-debug-info error
   MEANS [[libdw cannot read the DWARF of the file, or of the library that defines an entry point; the signatures were not checked.]]
   FIX [[build it again]])
+velk_check_tag(bad-load-report error
+  MEANS [[What the helper reported of the load contradicts what the file and the libraries it needs define (a name "found" in a library that defines no such name), or the report is missing, cut short or garbled. Code that the load ran, a constructor, can write that report; the verdict read from the file, which no code of it can change, stands.]]
+  FIX [[check the file with --no-load, and never run it]])
+velk_check_tag(check-timed-out error
+  MEANS [[Checking the file took more than the time limit (@VELK_CHECK_DEFAULT_TIMEOUT_SECONDS@ seconds, or --timeout), the checker's own reading of it included: it is built to be slow to read, or is very large. The run ends there, with the files before it told of; later files are not checked.]]
+  FIX [[give --timeout more seconds if it is only large]])
 velk_check_tag(not-opened error
   MEANS [[With --which: velk-cli's search for libvelk.so opens another file, or none, with the reason. A file that does not load itself, and fails so in the search too, is told once, by its load-* line; a constructor that hangs is waited out once.]]
   FIX [[name the plugin's folder first in LD_LIBRARY_PATH, or install it where the loader looks first]])
@@ -104,15 +114,19 @@ velk_check_tag(executable-stack warning
 velk_check_tag(text-relocations warning
   MEANS [[It has text relocations: the loader must write to its code.]]
   FIX [[compile every object with -fPIC]])
+velk_check_tag(dependency-not-found warning
+  MEANS [[A library the file needs (DT_NEEDED) is nowhere the loader looks here (its run path, LD_LIBRARY_PATH, /etc/ld.so.cache, the default folders), as the checker finds without loading the file (--no-load, --machine, or a file of another machine): velk-cli would not open it here. What the machine running the check holds decides, so it is a warning; an entry point that no library found defines is still missing-entry-point.]]
+  FIX [[install it where the loader looks, or link the file with a run path relative to it ($ORIGIN)]])
 velk_check_tag(file-name warning
   MEANS [[The file is not named libvelk.so, the only name velk-cli opens.]]
   FIX [[name the file so, or install it so]])
 
 # Notes.
 velk_check_tag(not-loaded note
-  MEANS [[With --no-load: the file was not opened, so its constructors did not run, and what only the loader can tell was not checked.]])
+  MEANS [[With --no-load, --machine, or a file built for another machine: the file was not opened, so its constructors did not run, and what only the loader can tell was not checked. The four, the libraries it needs (looked up the loader's way, in the folders of the file's machine) and what they define were judged from the files all the same.]]
+  FIX KEY foreign WHEN [[the file is built for another machine]] [[check it on {MACHINE} too]])
 velk_check_tag(defined-elsewhere note
-  MEANS [[An entry point is defined by a library the file needs, named with its path; its signature is read from that library.]])
+  MEANS [[An entry point is defined by a library the file needs, named with its path, as the loader found it or, without a load, as its search would; its signature is read from that library.]])
 velk_check_tag(no-debug-info note
   MEANS [[The signatures were not checked: the file, or the library that defines an entry point, has no DWARF that describes them, DWARF without types, or split DWARF whose .dwo file is not found, which the line names.]]
   FIX WHEN [[it has no DWARF]]
@@ -120,7 +134,9 @@ velk_check_tag(no-debug-info note
   FIX KEY reduced WHEN [[its DWARF has no types (-g1, or Rust's -C debuginfo=1)]]
     [[build with -g2 (Rust: -C debuginfo=2)]]
   FIX KEY split WHEN [[a .dwo file of its split DWARF is missing]]
-    [[keep the .dwo files beside it or where the build left them, or build without -gsplit-dwarf]])
+    [[keep the .dwo files beside it or where the build left them, or build without -gsplit-dwarf]]
+  FIX KEY unread WHEN [[a debug file it names is no regular file (a FIFO, a device), or its compressed debug sections would inflate past @VELK_CHECK_MAX_INFLATED_MEBIBYTES@ MiB]]
+    [[keep the debug files it names regular files, and its debug sections of a sane size]])
 velk_check_tag(stale-debug-file note
   MEANS [[The file's .gnu_debuglink names a file whose CRC is not the one it records: another build's debug file, which is not used.]]
   FIX [[split the debug file from this build again]])

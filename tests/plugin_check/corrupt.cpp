@@ -2,9 +2,10 @@
 // good 64-bit one: corrupt MODE IN OUT, where MODE is
 //   truncated         the first half of the file only
 //   dwarf             every byte of .debug_info made 0xff
-//   odd-names         each velk_XnameYescZ in the file (fixtures/odd_names.c)
-//                     made velk_<newline>name<ESC>esc<0xff>, a name the
-//                     assembler cannot write
+//   odd-names         each velk_XnameYescZdelWsurQQQ in the file
+//                     (fixtures/odd_names.c) made velk_<newline>name<ESC>
+//                     esc<0xff>del<DEL>sur and a UTF-16 surrogate encoded
+//                     as UTF-8 (ED A0 80), a name the assembler cannot write
 //   machine           the machine made EM_MIPS, one the checker names by
 //                     its <elf.h> name
 #include <elf.h>
@@ -42,10 +43,12 @@ bool damage_dwarf(std::vector<char> &bytes) {
 // Every occurrence, symbol tables and string tables alike; the names keep
 // their length, so nothing else moves.
 bool odd_names(std::vector<char> &bytes) {
-  constexpr std::string_view kFrom = "velk_XnameYescZ";
+  constexpr std::string_view kFrom = "velk_XnameYescZdelWsurQQQ";
   constexpr std::string_view kTo =
       "velk_\nname\x1b"
-      "esc\xff";
+      "esc\xff"
+      "del\x7f"
+      "sur\xed\xa0\x80";
   static_assert(kFrom.size() == kTo.size());
   bool any = false;
   for (auto at = std::search(bytes.begin(), bytes.end(), kFrom.begin(), kFrom.end()); at != bytes.end();

@@ -4,7 +4,7 @@
 // PATH as a shell does, where the kernel gives none.
 // Only where none of them names a file is the configured install taken, so
 // that an install moved elsewhere, or the build tree, uses its own helper.
-#include "helper_path.h"
+#include "locate.h"
 
 #include <sys/auxv.h>
 #include <unistd.h>

@@ -10,12 +10,13 @@
 namespace check {
 
 enum class LoadStatus {
-  opened,       // entries hold what dlsym found
-  open_failed,  // text holds the loader's words
-  crashed,      // text says how the process ended
-  timed_out,    // text names the libvelk.so whose open hung, where known
-  no_helper,    // text says why velk-plugin-load did not run
-  not_loaded,   // --no-load: the file's code was not to run
+  opened,       // entries hold what dlsym found; file the bare name's file
+  open_failed,  // why holds the loader's words
+  crashed,      // why says how the process ended
+  timed_out,    // file names the libvelk.so whose open hung, where known
+  no_helper,    // why says why velk-plugin-load did not run
+  not_loaded,   // --no-load or another machine's: the file's code was not to run
+  bad_report,   // why says what is wrong with the helper's report
 };
 
 struct Resolved {
@@ -29,7 +30,8 @@ struct Resolved {
 
 struct LoadResult {
   LoadStatus status = LoadStatus::no_helper;
-  std::string text;
+  std::string file;  // the libvelk.so the loader took, where it tells
+  std::string why;   // why the load failed, in words
   std::string said;  // the last lines the helper wrote to standard error
   std::vector<Resolved> entries;
 };
@@ -37,6 +39,9 @@ struct LoadResult {
 struct LoadOptions {
   std::string helper;  // velk-plugin-load's path
   int timeout_seconds = kDefaultTimeoutSeconds;
+  // What is left of the time limit for this open, in ms: the whole
+  // timeout where 0.
+  long long budget_ms = 0;
 };
 
 // Opens path (absolute) with RTLD_NOW | RTLD_LOCAL and resolves the four.

@@ -6,7 +6,7 @@
 // plugin started there ends with it. The run is over when the helper's
 // process ends, not when its pipes do: a process the plugin started may
 // hold them open for as long as it lives.
-#include "helper_client.h"
+#include "client.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,14 +22,18 @@ extern "C" {
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 
-#include "handed_report.h"
+#include "report.h"
 #include "split.h"
+#include "watchdog.h"
 
 namespace check {
 
@@ -104,7 +108,44 @@ bool ended(pid_t pid) {
          info.si_pid == pid;
 }
 
-pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report,
+// The checker's children now, from /proc: as a subreaper it inherits what
+// the plugin started and left, whatever process group or session it took.
+std::vector<pid_t> children() {
+  std::vector<pid_t> pids;
+  std::ifstream list("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  pid_t pid = 0;
+  while (list >> pid) {
+    pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Ends every process left behind and reaps it, until none is left: each
+// one's children come to the checker as it ends. Where the helper had a
+// PID namespace of its own, there is none; where there is no /proc, only
+// those that ended already are reaped.
+void end_strays() {
+  constexpr int kRounds = 1000;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::vector<pid_t> left = children();
+    for (const pid_t pid : left) {
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    bool reaped = false;
+    while (::waitpid(-1, &status, left.empty() ? WNOHANG : 0) > 0) {
+      reaped = true;
+      if (!left.empty()) {
+        break;
+      }
+    }
+    if (left.empty() && !reaped) {
+      return;
+    }
+  }
+}
+
+pid_t spawn(const std::string &helper, const std::vector<std::string> &args, const Pipe &report_pipe,
             const Pipe &errors, std::string &error) {
   // posix_spawn's argv is char *const[]; it writes to none of them.
   std::vector<char *> argv(args.size() + 2, nullptr);
@@ -118,7 +159,7 @@ pid_t spawn(const std::string &helper, const std::vector<std::string> &args, con
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, errors.write, 2);
-  ::posix_spawn_file_actions_adddup2(&actions, report.write, kHandedReport);
+  ::posix_spawn_file_actions_adddup2(&actions, report_pipe.write, report::kHandedDescriptor);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
@@ -145,7 +186,11 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
     }
     return run;
   }
-  args.insert(args.begin(), std::to_string(options.timeout_seconds));
+  // Never less than a tenth of a second: a hang is told as one still.
+  constexpr long long kLeastMs = 100;
+  const long long budget =
+      std::max(kLeastMs, options.budget_ms > 0 ? options.budget_ms : options.timeout_seconds * 1000LL);
+  args.insert(args.begin(), std::to_string(budget));
   const pid_t pid = spawn(options.helper, args, report, errors, run.error);
   ::close(report.write);
   ::close(errors.write);
@@ -155,9 +200,10 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
     return run;
   }
   run.started = true;
+  watch_helper(pid);
   const int pid_fd = ::pidfd_open(pid, 0);  // -1 where the kernel has none: poll skips it
 
-  const long long deadline = now_ms() + options.timeout_seconds * 1000LL + kGraceMs;
+  const long long deadline = now_ms() + budget + kGraceMs;
   std::array<pollfd, 3> watched{{{report.read, POLLIN, 0}, {errors.read, POLLIN, 0}, {pid_fd, POLLIN, 0}}};
   while (!ended(pid)) {
     const long long left = deadline - now_ms();
@@ -181,6 +227,8 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
   ::kill(-pid, SIGKILL);
   while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
   }
+  watch_helper(0);
+  end_strays();
   static_cast<void>(drain(report.read, run.report, kMaxReport));
   static_cast<void>(drain(errors.read, run.stderr_tail, kKeptStderr));
   ::close(report.read);
@@ -191,13 +239,12 @@ Run run_helper(const LoadOptions &options, std::vector<std::string> args) {
   return run;
 }
 
-// A field of the report back to its bytes: \\, \t and \n.
+// A field of the report back to its bytes.
 std::string unescape(std::string_view field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 1 < field.size()) {
-      const char next = field[++i];
-      out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+      out += report::unescape_of(field[++i]);
     } else {
       out += field[i];
     }
@@ -250,11 +297,42 @@ std::string describe_end(int status) {
   return "with status " + std::to_string(WEXITSTATUS(status));
 }
 
-LoadResult interpret(const Run &run) {
+// A report that is not what the helper writes is no report: missing, cut
+// short or garbled, it is told as such, never taken for a pass.
+LoadResult bad_report(std::string what) {
+  LoadResult result;
+  result.status = LoadStatus::bad_report;
+  result.why = std::move(what);
+  return result;
+}
+
+// One entry point's line: "found NAME TYPE FILE", "missing NAME", "null
+// NAME" or "outside NAME", NAME the one expected there.
+bool read_entry(const std::vector<std::string_view> &f, const char *name, Resolved &entry) {
+  if (f.size() < 2 || f[1] != name) {
+    return false;
+  }
+  entry.name = name;
+  if (f[0] == report::kFound && f.size() == 4 && !f[2].empty() &&
+      f[2].find_first_not_of("0123456789") == std::string_view::npos && f[2].size() < 4) {
+    entry.found = true;
+    entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
+    entry.file = unescape(f[3]);
+    return !entry.file.empty();
+  }
+  if (f.size() != 2) {
+    return false;
+  }
+  entry.null_address = f[0] == report::kNull;
+  entry.outside = f[0] == report::kOutside;
+  return entry.null_address || entry.outside || f[0] == report::kMissing;
+}
+
+LoadResult interpret(const Run &run, bool resolving) {
   LoadResult result;
   if (!run.started) {
     result.status = LoadStatus::no_helper;
-    result.text = run.error;
+    result.why = run.error;
     return result;
   }
   result.said = last_lines(run.stderr_tail);
@@ -263,45 +341,52 @@ LoadResult interpret(const Run &run) {
     return result;
   }
   const bool clean_exit = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
-  std::string_view report = run.report;
-  bool opened = false;
-  while (!report.empty()) {
-    const std::size_t end = report.find('\n');
+  std::vector<std::vector<std::string_view>> lines;
+  std::string_view rest = run.report;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(report::kEnd);
     if (end == std::string_view::npos) {
-      break;  // a line cut short: the process ended in the middle
-    }
-    const std::vector<std::string_view> f = split(report.substr(0, end), '\t');
-    report.remove_prefix(end + 1);
-    if (f[0] == "hung") {
-      result.status = LoadStatus::timed_out;
-      result.text = f.size() > 1 ? unescape(f[1]) : "";
-      return result;
-    }
-    if (f[0] == "opened") {
-      opened = true;
-      result.text = f.size() > 1 ? unescape(f[1]) : "";
-    } else if (f[0] == "open-failed" && f.size() > 1 && clean_exit) {
-      result.status = LoadStatus::open_failed;
-      result.text = unescape(f[1]);
-      return result;
-    } else if (f.size() >= 2) {
-      Resolved entry;
-      entry.name = std::string(f[1]);
-      entry.found = f[0] == "found" && f.size() == 4;
-      entry.null_address = f[0] == "null";
-      entry.outside = f[0] == "outside";
-      if (entry.found) {
-        entry.type = static_cast<unsigned>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
-        entry.file = unescape(f[3]);
+      if (clean_exit) {
+        return bad_report("is cut short (a line without its end)");
       }
-      result.entries.push_back(std::move(entry));
+      break;  // the process ended in the middle of it
     }
+    lines.push_back(split(rest.substr(0, end), report::kSeparator));
+    rest.remove_prefix(end + 1);
   }
-  if (!clean_exit || !opened) {
-    result.status = LoadStatus::crashed;
-    result.text = describe_end(run.status);
-    result.entries.clear();
+  // hung FILE: the helper's alarm, whatever came before.
+  if (lines.size() == 1 && lines[0][0] == report::kHung && lines[0].size() == 2) {
+    result.status = LoadStatus::timed_out;
+    result.file = unescape(lines[0][1]);
     return result;
+  }
+  if (!clean_exit) {
+    result.status = LoadStatus::crashed;
+    result.why = describe_end(run.status);
+    return result;
+  }
+  if (lines.empty()) {
+    return bad_report("is missing, though the helper ended with status 0");
+  }
+  const std::vector<std::string_view> &first = lines[0];
+  if (first[0] == report::kOpenFailed && first.size() == 2 && lines.size() == 1) {
+    result.status = LoadStatus::open_failed;
+    result.why = unescape(first[1]);
+    return result;
+  }
+  const std::size_t want = resolving ? 1 + std::size(report::kEntryPoints) : 1;
+  if (first[0] != report::kOpened || first.size() != (resolving ? 1U : 2U) || lines.size() != want) {
+    return bad_report("is garbled (not the lines the helper writes)");
+  }
+  if (!resolving) {
+    result.file = unescape(first[1]);
+  }
+  for (std::size_t i = 1; i < want; ++i) {
+    Resolved entry;
+    if (!read_entry(lines[i], report::kEntryPoints[i - 1], entry)) {
+      return bad_report("is garbled (not the lines the helper writes)");
+    }
+    result.entries.push_back(std::move(entry));
   }
   result.status = LoadStatus::opened;
   return result;
@@ -310,9 +395,9 @@ LoadResult interpret(const Run &run) {
 }  // namespace
 
 LoadResult load_plugin(const LoadOptions &options, const std::string &path) {
-  return interpret(run_helper(options, {path}));
+  return interpret(run_helper(options, {path}), true);
 }
 
-LoadResult which_plugin(const LoadOptions &options) { return interpret(run_helper(options, {})); }
+LoadResult which_plugin(const LoadOptions &options) { return interpret(run_helper(options, {}), false); }
 
 }  // namespace check

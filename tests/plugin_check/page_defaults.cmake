@@ -1,0 +1,22 @@
+cmake_policy(VERSION 3.25)
+# The defaults velk-plugin-check(1) gives against the checker's own: its
+# --help (CHECK) says the timeout's default, the page as built (PAGE) must
+# say the same, and the range its usage error gives.
+execute_process(COMMAND ${EMULATOR} "${CHECK}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${CHECK}" --timeout 0 --help ERROR_VARIABLE refused OUTPUT_QUIET)
+if(NOT status EQUAL 0 OR NOT help MATCHES "--timeout SECONDS[^(]*\\([^)]*default ([0-9]+)\\)")
+  message(FATAL_ERROR "--help gives no default for --timeout:\n${help}")
+endif()
+set(default ${CMAKE_MATCH_1})
+if(NOT refused MATCHES "from 1 to ([0-9]+)")
+  message(FATAL_ERROR "--timeout 0 gives no range:\n${refused}")
+endif()
+set(most ${CMAKE_MATCH_1})
+file(READ "${PAGE}" page)
+string(REGEX REPLACE "\n" " " page "${page}")
+if(NOT page MATCHES "\\.It Fl -timeout Ar seconds [^.]*from 1 to ([0-9]+); ([0-9]+) by default")
+  message(FATAL_ERROR "${PAGE} gives no range and default for --timeout")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL most OR NOT CMAKE_MATCH_2 STREQUAL default)
+  message(FATAL_ERROR "${PAGE} gives --timeout from 1 to ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2} by default; the checker: from 1 to ${most}, ${default} by default")
+endif()
