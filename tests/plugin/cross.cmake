@@ -12,16 +12,11 @@ cmake_policy(VERSION 3.25)
 #   machine: the test fails, saying to run velk-cli of the plugin's
 #   machine.
 #
-# The checker (CHECK, of the build machine) is given when it has
-# --machine; until then the test runs without it, and says so.
+# The checker (CHECK, of the build machine) judges the plugin with
+# --machine, without loading it.
 if(NOT AARCH64_CXX)
   message("SKIP: no aarch64-linux-gnu-g++ to cross-build with")
   return()
-endif()
-execute_process(COMMAND "${CHECK}" --help OUTPUT_VARIABLE help ERROR_VARIABLE help)
-if(NOT help MATCHES "--machine")
-  message(STATUS "velk-plugin-check has no --machine: the cross test runs without it")
-  set(CHECK NOTFOUND)
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(sysroot "${WORK_DIR}/sysroot")
