@@ -26,6 +26,12 @@ inline constexpr int kCloseNamesListed = 3;
 // memory.
 inline constexpr int kMaxInflatedMebibytes = 256;
 
+// The limits the helper sets for the plugin's load, in MiB: address space
+// enough for any plugin that means well, not for one that eats the
+// machine; files of the size of a log, not of a disk.
+inline constexpr int kLoadMemoryMebibytes = 4096;
+inline constexpr int kLoadFileMebibytes = 64;
+
 // The longest line of a suppression file (--suppress-from), so that any
 // file, /dev/zero too, ends the reading soon.
 inline constexpr int kLongestSuppressionLine = 4096;

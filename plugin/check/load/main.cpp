@@ -51,10 +51,9 @@ namespace words = check::report;
 constexpr int kUsage = 2;
 constexpr int kLostReport = 4;  // the plugin closed or replaced the report channel
 
-// The limits the plugin runs under. Memory: enough for any plugin that
-// means well, not for one that eats the machine. Files: a log, not a disk.
-constexpr rlim_t kMemoryBytes = rlim_t{4} << 30;
-constexpr rlim_t kFileBytes = rlim_t{64} << 20;
+// The limits the plugin runs under (defaults.h says why).
+constexpr rlim_t kMemoryBytes = rlim_t{check::kLoadMemoryMebibytes} << 20U;
+constexpr rlim_t kFileBytes = rlim_t{check::kLoadFileMebibytes} << 20U;
 
 int report_fd = -1;
 struct stat report_stat {};
