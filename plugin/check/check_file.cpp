@@ -129,8 +129,8 @@ void report_load(const LoadResult &load, const ElfFacts &facts, const CheckOptio
             "not opened: it is built for " + machine +
                 ", whose code this machine does not run; its constructors did not run, and whether the "
                 "loader opens it, and what the four resolve to, was not checked: " +
-                fix({"not-loaded", "foreign"},
-                    {built_for != nullptr ? "an " + machine + " machine" : std::string("a machine of its own")}));
+                fix({"not-loaded", "foreign"}, {built_for != nullptr ? "an " + machine + " machine"
+                                                                     : std::string("a machine of its own")}));
       } else {
         add(findings, "not-loaded",
             "not opened (--no-load): its constructors did not run, and whether the loader opens it, and what "

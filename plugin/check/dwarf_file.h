@@ -27,7 +27,8 @@ struct DwarfFile {
 
 // The most that the debug sections of one file may inflate to: a file of
 // a megabyte can claim a gigabyte, and libdw inflates every one up front.
-constexpr unsigned long long kMaxInflatedBytes = static_cast<unsigned long long>(kMaxInflatedMebibytes) << 20U;
+constexpr unsigned long long kMaxInflatedBytes = static_cast<unsigned long long>(kMaxInflatedMebibytes)
+                                                 << 20U;
 
 // debug_dir: where separate debug files are installed, /usr/lib/debug on
 // Debian (kDefaultDebugDir).

@@ -214,7 +214,8 @@ std::vector<Definition> check_entry_points(const std::string &path, const ElfFac
     const std::string where = found->file == path ? "" : " in " + found->file;
     if (found->symbol.type != STT_FUNC && found->symbol.type != STT_GNU_IFUNC) {
       add(findings, "not-a-function",
-          name + " is " + type_name(found->symbol.type) + where + ", not a function: " + fix("not-a-function"));
+          name + " is " + type_name(found->symbol.type) + where +
+              ", not a function: " + fix("not-a-function"));
       return;
     }
     if (found->file != path) {

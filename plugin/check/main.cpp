@@ -178,8 +178,8 @@ std::string take_timeout(const char *text, int &seconds) {
 std::string take_machine(const char *name, check::CheckOptions &check) {
   const check::Machine *const machine = check::find_machine(name);
   if (machine == nullptr) {
-    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" + check::machine_names() +
-           ")";
+    return "--machine: '" + std::string(name) + "' is no machine the checker knows (" +
+           check::machine_names() + ")";
   }
   check.machine = machine;
   check.machine_given = true;

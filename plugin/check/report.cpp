@@ -180,11 +180,13 @@ void end_report(const Report &report, std::string_view version) {
       ",\"results\":[" + report.results + "]}]}\n");
 }
 
-std::string timed_out_report(const Report &report, std::string_view file, int seconds, std::string_view version) {
+std::string timed_out_report(const Report &report, std::string_view file, int seconds,
+                             std::string_view version) {
   Findings findings;
   add(findings, "check-timed-out",
       "checking it took more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to be "
+          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to "
+          "be "
           "slow to read, or very large; " +
           fix("check-timed-out"));
   Report ended = report;

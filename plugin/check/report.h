@@ -44,6 +44,7 @@ void end_report(const Report &report, std::string_view version);
 // What the report must end with where the check of file is ended at its
 // time limit (the watchdog's): its check-timed-out finding, and SARIF's
 // log with it.
-std::string timed_out_report(const Report &report, std::string_view file, int seconds, std::string_view version);
+std::string timed_out_report(const Report &report, std::string_view file, int seconds,
+                             std::string_view version);
 
 }  // namespace check
