@@ -94,7 +94,14 @@ std::string escaped(std::string_view bytes) {
     } else if (c == '\\') {
       out += "\\\\";
     } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
+      // A run of plain bytes at once: most of every line is one.
+      taken = static_cast<std::size_t>(std::find_if(bytes.begin(), bytes.end(),
+                                                    [](char b) {
+                                                      const auto u = static_cast<unsigned char>(b);
+                                                      return u < 0x20 || u >= 0x7f || u == '\\';
+                                                    }) -
+                                       bytes.begin());
+      out.append(bytes.substr(0, taken));
     } else if (c >= 0x80 && (taken = utf8_length(bytes)) > 0) {
       out.append(bytes.substr(0, taken));
     } else {

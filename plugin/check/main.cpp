@@ -375,8 +375,9 @@ int main(int argc, char **argv) {
   // File by file, each bound by the watchdog, and its findings out
   // (flushed) before the next: a run ended later has told of the files
   // before.
+  const check::Findings timed_out = check::timed_out_findings(check.load.timeout_seconds);
   for (const std::string &file : options.files) {
-    check::arm_watchdog(check::timed_out_report(report, file, check.load.timeout_seconds, check::kVersion),
+    check::arm_watchdog(check::ended_report(report, file, timed_out, check::kVersion),
                         check.load.timeout_seconds * 1000LL + check::kWatchdogGraceMs, status);
     const check::Findings findings = check::check_file(file, check, options.which ? &which : nullptr);
     check::disarm_watchdog();

@@ -11,7 +11,7 @@ namespace check {
 namespace {
 
 // Where the report goes: standard output, or the text the watchdog keeps
-// for a run that it ends (timed_out_report).
+// for a run that it ends (ended_report).
 std::string *kept = nullptr;
 
 // A failed write shows in the stream's error flag, which main checks.
@@ -180,8 +180,7 @@ void end_report(const Report &report, std::string_view version) {
       ",\"results\":[" + report.results + "]}]}\n");
 }
 
-std::string timed_out_report(const Report &report, std::string_view file, int seconds,
-                             std::string_view version) {
+Findings timed_out_findings(int seconds) {
   Findings findings;
   add(findings, "check-timed-out",
       "checking it took more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
@@ -189,10 +188,15 @@ std::string timed_out_report(const Report &report, std::string_view file, int se
           "be "
           "slow to read, or very large; " +
           fix("check-timed-out"));
+  return findings;
+}
+
+std::string ended_report(const Report &report, std::string_view file, const Findings &timed_out,
+                         std::string_view version) {
   Report ended = report;
   std::string text;
   kept = &text;
-  static_cast<void>(report_file(ended, file, findings));
+  static_cast<void>(report_file(ended, file, timed_out));
   end_report(ended, version);
   kept = nullptr;
   return text;

@@ -41,10 +41,13 @@ void report_which(Report &report, std::string_view path);
 // Writes what is kept to the end: SARIF's log.
 void end_report(const Report &report, std::string_view version);
 
-// What the report must end with where the check of file is ended at its
-// time limit (the watchdog's): its check-timed-out finding, and SARIF's
-// log with it.
-std::string timed_out_report(const Report &report, std::string_view file, int seconds,
-                             std::string_view version);
+// The finding of a file whose check the watchdog ends at the time limit
+// of seconds: the same for every file of a run, made once.
+Findings timed_out_findings(int seconds);
+
+// What the report must end with where the watchdog ends the check of
+// file: its timed_out findings, and SARIF's log with them.
+std::string ended_report(const Report &report, std::string_view file, const Findings &timed_out,
+                         std::string_view version);
 
 }  // namespace check
