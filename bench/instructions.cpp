@@ -31,7 +31,7 @@ constexpr double kOpenFailureLimit = 1.12;  // cli / plain C baseline, no librar
 constexpr double kOpenOnlyLimit = 1.19;     // cli / the program that only opens
 constexpr double kExportsLimit = 2.0;       // velk-plugin-check / readelf --dyn-syms, 80,000 exports
 constexpr double kLargeUnitLimit = 1.5;     // velk-plugin-check, with / without a large unrelated unit
-constexpr double kGoLimit = 32.0;           // velk-plugin-check on the Go example / readelf --dyn-syms
+constexpr double kGoLimit = 21.0;           // velk-plugin-check on the Go example / readelf --dyn-syms
 constexpr double kManyFilesLimit = 0.07;    // velk-plugin-check, 100 files in one run / 100 runs of one
 constexpr int kManyFiles = 100;
 // The checker's cases cost seconds each under callgrind, and its counts
