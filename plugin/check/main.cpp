@@ -310,6 +310,10 @@ Options parse(int argc, char **argv) {
   return options;
 }
 
+// The report's text, on standard output. A failed write shows in the
+// stream's error flag, which finish checks.
+void put(const std::string &text) { static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout)); }
+
 // A verdict that did not get out is no verdict: a failed write to standard
 // output is status 2, said on standard error.
 int finish(int status) {
@@ -363,11 +367,10 @@ int main(int argc, char **argv) {
     which = check::which_plugin(check.load);
     if (options.files.empty()) {
       if (which.status == check::LoadStatus::opened) {
-        check::report_which(report, which.file);
+        put(check::report_which(report, which.file));
       } else {
         // An error suppressed is still no file opened: --which alone fails.
-        static_cast<void>(
-            check::report_file(report, VELK_PLUGIN_FILE_NAME, check::which_findings(which, check)));
+        put(check::report_file(report, VELK_PLUGIN_FILE_NAME, check::which_findings(which, check)).text);
         status = check::kFailed;
       }
     }
@@ -381,11 +384,13 @@ int main(int argc, char **argv) {
                         check.load.timeout_seconds * 1000LL + check::kWatchdogGraceMs, status);
     const check::Findings findings = check::check_file(file, check, options.which ? &which : nullptr);
     check::disarm_watchdog();
-    if (check::report_file(report, file, findings)) {
+    const check::FileReport out = check::report_file(report, file, findings);
+    put(out.text);
+    static_cast<void>(std::fflush(stdout));
+    if (out.fails) {
       status = check::kFailed;
     }
-    static_cast<void>(std::fflush(stdout));
   }
-  check::end_report(report, check::kVersion);
+  put(check::end_report(report, check::kVersion));
   return finish(status);
 }

@@ -2,26 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "explain.h"
 
 namespace check {
 
 namespace {
-
-// Where the report goes: standard output, or the text the watchdog keeps
-// for a run that it ends (ended_report).
-std::string *kept = nullptr;
-
-// A failed write shows in the stream's error flag, which main checks.
-void put(std::string_view text) {
-  if (kept != nullptr) {
-    kept->append(text);
-    return;
-  }
-  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
-}
 
 // A JSON string of the bytes: as escaped() writes them for a line, so
 // that it is valid UTF-8 without control bytes whatever the file holds,
@@ -118,9 +104,9 @@ std::string sarif_rules() {
 
 }  // namespace
 
-bool report_file(Report &report, std::string_view file, const Findings &findings) {
+FileReport report_file(Report &report, std::string_view file, const Findings &findings) {
   const ReportOptions &options = report.options;
-  bool fails = false;
+  FileReport out;
   const std::size_t artifact = report.artifacts.size();
   if (options.format == Format::sarif) {
     report.artifacts.emplace_back(file);
@@ -130,42 +116,41 @@ bool report_file(Report &report, std::string_view file, const Findings &findings
     if (std::find(options.suppressed.begin(), options.suppressed.end(), f.tag) != options.suppressed.end()) {
       continue;
     }
-    fails = fails || f.severity >= options.fail_on;
+    out.fails = out.fails || f.severity >= options.fail_on;
     switch (options.format) {
       case Format::text:
-        put(name + ": " + std::string(severity_word(f.severity)) + ": " + std::string(f.tag) + ": " +
-            escaped(f.text) + "\n");
+        out.text += name + ": " + std::string(severity_word(f.severity)) + ": " + std::string(f.tag) + ": " +
+                    escaped(f.text) + "\n";
         break;
       case Format::json:
-        put("{\"file\":" + json(file) + ",\"severity\":" + json(severity_word(f.severity)) +
-            ",\"tag\":" + json(f.tag) + ",\"text\":" + json(f.text) +
-            (f.names.empty() ? "" : ",\"names\":" + json_list(f.names)) + "}\n");
+        out.text += "{\"file\":" + json(file) + ",\"severity\":" + json(severity_word(f.severity)) +
+                    ",\"tag\":" + json(f.tag) + ",\"text\":" + json(f.text) +
+                    (f.names.empty() ? "" : ",\"names\":" + json_list(f.names)) + "}\n";
         break;
       case Format::sarif:
         report.results.append(report.results.empty() ? "" : ",").append(sarif_result(f, file, artifact));
         break;
     }
   }
-  return fails;
+  return out;
 }
 
-void report_which(Report &report, std::string_view path) {
+std::string report_which(Report &report, std::string_view path) {
   switch (report.options.format) {
     case Format::text:
-      put(escaped(path) + "\n");
-      break;
+      return escaped(path) + "\n";
     case Format::json:
-      put("{\"which\":" + json(path) + "}\n");
-      break;
+      return "{\"which\":" + json(path) + "}\n";
     case Format::sarif:
       report.which = path;
       break;
   }
+  return {};
 }
 
-void end_report(const Report &report, std::string_view version) {
+std::string end_report(const Report &report, std::string_view version) {
   if (report.options.format != Format::sarif) {
-    return;
+    return {};
   }
   std::string artifacts = "[";
   for (const std::string &file : report.artifacts) {
@@ -173,20 +158,19 @@ void end_report(const Report &report, std::string_view version) {
         .append("{\"location\":{\"uri\":" + json(uri(file)) + "}}");
   }
   artifacts += "]";
-  put("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{"
-      "\"tool\":{\"driver\":{\"name\":\"velk-plugin-check\",\"version\":" +
-      json(version) + ",\"rules\":" + sarif_rules() + "}},\"artifacts\":" + artifacts +
-      (report.which.empty() ? "" : ",\"properties\":{\"which\":" + json(report.which) + "}") +
-      ",\"results\":[" + report.results + "]}]}\n");
+  return "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{"
+         "\"tool\":{\"driver\":{\"name\":\"velk-plugin-check\",\"version\":" +
+         json(version) + ",\"rules\":" + sarif_rules() + "}},\"artifacts\":" + artifacts +
+         (report.which.empty() ? "" : ",\"properties\":{\"which\":" + json(report.which) + "}") +
+         ",\"results\":[" + report.results + "]}]}\n";
 }
 
 Findings timed_out_findings(int seconds) {
   Findings findings;
   add(findings, "check-timed-out",
       "checking it took more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-          " (--timeout), the checker's own reading of it included, and the run ended there: it is built to "
-          "be "
-          "slow to read, or very large; " +
+          " (--timeout), the checker's own reading of it included, and the run ended there: it is built "
+          "to be slow to read, or very large; " +
           fix("check-timed-out"));
   return findings;
 }
@@ -194,12 +178,8 @@ Findings timed_out_findings(int seconds) {
 std::string ended_report(const Report &report, std::string_view file, const Findings &timed_out,
                          std::string_view version) {
   Report ended = report;
-  std::string text;
-  kept = &text;
-  static_cast<void>(report_file(ended, file, timed_out));
-  end_report(ended, version);
-  kept = nullptr;
-  return text;
+  std::string text = report_file(ended, file, timed_out).text;
+  return text + end_report(ended, version);
 }
 
 }  // namespace check

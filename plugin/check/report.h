@@ -30,23 +30,29 @@ struct Report {
   std::string which;                   // --which alone: the file velk-cli opens
 };
 
-// Prints the findings of file that the options do not suppress (SARIF
-// keeps them for the end); true when one of them fails the file.
-bool report_file(Report &report, std::string_view file, const Findings &findings);
+// What a file's findings print: those the options do not suppress, in
+// the form asked for (none in SARIF, which keeps them for the end); and
+// whether one of them fails the file.
+struct FileReport {
+  std::string text;
+  bool fails = false;
+};
+FileReport report_file(Report &report, std::string_view file, const Findings &findings);
 
 // --which alone: the file velk-cli would open, as its line (text), an
-// object (JSON) or a property of the run (SARIF).
-void report_which(Report &report, std::string_view path);
+// object (JSON), or nothing yet (SARIF: a property of the run).
+std::string report_which(Report &report, std::string_view path);
 
-// Writes what is kept to the end: SARIF's log.
-void end_report(const Report &report, std::string_view version);
+// What is kept to the end: SARIF's log, or nothing.
+std::string end_report(const Report &report, std::string_view version);
 
 // The finding of a file whose check the watchdog ends at the time limit
 // of seconds: the same for every file of a run, made once.
 Findings timed_out_findings(int seconds);
 
 // What the report must end with where the watchdog ends the check of
-// file: its timed_out findings, and SARIF's log with them.
+// file: its timed_out findings, and SARIF's log with them. The report is
+// left as it is.
 std::string ended_report(const Report &report, std::string_view file, const Findings &timed_out,
                          std::string_view version);
 
