@@ -88,11 +88,16 @@ struct Options {
   std::vector<std::string> files;
 };
 
+// Why a tag asked for is none of the table's.
+std::string no_such_tag(std::string_view tag) {
+  return std::string("'").append(tag).append("' is no tag of velk-plugin-check (--list-tags lists them)");
+}
+
 // Where a tag is asked for: the table's, or why it is none.
 std::string take_tag(std::string_view tag, std::vector<std::string_view> &tags) {
   const check::TagInfo *const found = check::find_tag(tag);
   if (found == nullptr) {
-    return std::string("'").append(tag).append("' is no tag of velk-plugin-check (--list-tags lists them)");
+    return no_such_tag(tag);
   }
   if (std::find(tags.begin(), tags.end(), found->name) == tags.end()) {
     tags.push_back(found->name);
@@ -213,7 +218,7 @@ std::string take_format(const std::string &name, check::Format &format) {
 std::string take_explain(const char *tag, std::vector<const check::TagInfo *> &explain) {
   const check::TagInfo *const found = check::find_tag(tag);
   if (found == nullptr) {
-    return std::string("--explain: '") + tag + "' is no tag of velk-plugin-check (--list-tags lists them)";
+    return "--explain: " + no_such_tag(tag);
   }
   explain.push_back(found);
   return {};
