@@ -9,8 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <time.h>
-
 #include "checks.h"
 #include "dependencies.h"
 #include "elf_facts.h"
@@ -193,12 +191,6 @@ LoadResult load_once(const std::string &path, const CheckOptions &options, const
   LoadOptions load = options.load;
   load.budget_ms = budget_ms;
   return load_plugin(load, path);
-}
-
-long long now_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // The libraries it needs that are nowhere the loader looks, where no load

@@ -48,12 +48,6 @@ constexpr int kTickMs = 10;
 constexpr long long kGraceMs = 500;
 constexpr std::size_t kSaidLines = 3;
 
-long long now_ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 struct Run {
   bool started = false;
   std::string error;  // why it did not start
@@ -393,6 +387,12 @@ LoadResult interpret(const Run &run, bool resolving) {
 }
 
 }  // namespace
+
+long long now_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 LoadResult load_plugin(const LoadOptions &options, const std::string &path) {
   return interpret(run_helper(options, {path}), true);

@@ -44,6 +44,9 @@ struct LoadOptions {
   long long budget_ms = 0;
 };
 
+// The monotonic clock, in ms: what the time limits are counted on.
+long long now_ms();
+
 // Opens path (absolute) with RTLD_NOW | RTLD_LOCAL and resolves the four.
 LoadResult load_plugin(const LoadOptions &options, const std::string &path);
 
