@@ -28,7 +28,11 @@ namespace check {
 
 namespace {
 
-bool has_debug_info(Elf *elf) {
+// Calls visit(section, header, name) for each section of elf that has a
+// header and a name, in order, until it returns false. False where the
+// section names cannot be read.
+template <typename Visit>
+bool each_named_section(Elf *elf, Visit visit) {
   std::size_t names = 0;
   if (elf_getshdrstrndx(elf, &names) != 0) {
     return false;
@@ -38,11 +42,21 @@ bool has_debug_info(Elf *elf) {
     GElf_Shdr header;
     const char *name =
         gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
-    if (name != nullptr && std::string_view(name).rfind(".debug_info", 0) == 0) {
-      return true;
+    if (name != nullptr && !visit(section, header, std::string_view(name))) {
+      break;
     }
   }
-  return false;
+  return true;
+}
+
+bool has_debug_info(Elf *elf) {
+  bool found = false;
+  static_cast<void>(
+      each_named_section(elf, [&](Elf_Scn * /*section*/, GElf_Shdr & /*header*/, std::string_view name) {
+        found = name.starts_with(".debug_info");
+        return !found;
+      }));
+  return found;
 }
 
 // A file there that may be read: a regular one. Anything else there is
@@ -62,20 +76,8 @@ bool exists(const std::string &path, std::string &unread) {
 // inflating any: SHF_COMPRESSED's header, or .zdebug's "ZLIB" and a
 // big-endian size.
 unsigned long long inflated_size(Elf *elf) {
-  std::size_t names = 0;
-  if (elf_getshdrstrndx(elf, &names) != 0) {
-    return 0;
-  }
   unsigned long long total = 0;
-  for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
-       section = elf_nextscn(elf, section)) {
-    GElf_Shdr header;
-    const char *name =
-        gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
-    if (name == nullptr) {
-      continue;
-    }
-    const std::string_view n(name);
+  static_cast<void>(each_named_section(elf, [&](Elf_Scn *section, GElf_Shdr &header, std::string_view n) {
     if ((header.sh_flags & SHF_COMPRESSED) != 0 && n.starts_with(".debug")) {
       GElf_Chdr chdr;
       if (gelf_getchdr(section, &chdr) != nullptr) {
@@ -94,7 +96,8 @@ unsigned long long inflated_size(Elf *elf) {
         total += size;
       }
     }
-  }
+    return true;
+  }));
   return total;
 }
 
@@ -197,40 +200,30 @@ void skip_unread_sections(DwarfFile &file) {
   // Read, not mapped, the sections libdw takes are copied into memory:
   // only where they are of a bounded size.
   const auto unread_compressed = [](Elf *elf, bool rename) {
-    std::size_t names = 0;
     bool any = false;
+    bool sound = true;
     unsigned long long taken = 0;
-    if (elf_getshdrstrndx(elf, &names) != 0) {
-      return false;
-    }
-    for (Elf_Scn *section = elf_nextscn(elf, nullptr); section != nullptr;
-         section = elf_nextscn(elf, section)) {
-      GElf_Shdr header;
-      const char *name =
-          gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, names, header.sh_name) : nullptr;
-      if (name == nullptr ||
-          !(std::string_view(name).starts_with(".debug") || std::string_view(name).starts_with(".zdebug"))) {
-        continue;
-      }
-      if (read_by_the_check(name)) {
-        taken += header.sh_size;
-        if (taken > kMaxInflatedBytes) {
-          return false;
-        }
-        continue;
-      }
-      if (!compressed(header, name)) {
-        continue;
-      }
-      any = true;
-      if (rename) {
-        header.sh_name = 0;
-        if (gelf_update_shdr(section, &header) == 0) {
-          return false;
-        }
-      }
-    }
-    return any;
+    const bool named =
+        each_named_section(elf, [&](Elf_Scn *section, GElf_Shdr &header, std::string_view name) {
+          if (!(name.starts_with(".debug") || name.starts_with(".zdebug"))) {
+            return true;
+          }
+          if (read_by_the_check(name)) {
+            taken += header.sh_size;
+            sound = taken <= kMaxInflatedBytes;
+            return sound;
+          }
+          if (!compressed(header, name)) {
+            return true;
+          }
+          any = true;
+          if (rename) {
+            header.sh_name = 0;
+            sound = gelf_update_shdr(section, &header) != 0;
+          }
+          return sound;
+        });
+    return named && sound && any;
   };
   if (!unread_compressed(file.elf, false)) {
     return;
