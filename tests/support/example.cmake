@@ -27,18 +27,13 @@ if((KIND STREQUAL "cargo" OR MAKE_VARS MATCHES "^RUSTC=") AND NOT EXISTS /proc/s
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
-set(ENV{PKG_CONFIG_LIBDIR} "")
-set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
+include(${CMAKE_CURRENT_LIST_DIR}/installed_kit.cmake)
+velk_installed_kit()
 # go and Cargo keep their caches in the home folder, which a package build
 # has not; nor does the suite reach the network for modules or crates.
 set(ENV{GOCACHE} "${WORK_DIR}/go-cache")
 set(ENV{GOPROXY} "off")
 set(ENV{CARGO_HOME} "${WORK_DIR}/cargo-home")
-set(pkg_config pkg-config)
-if(PC_FOR_USR)
-  list(APPEND pkg_config "--define-variable=prefix=${PREFIX}")
-endif()
 execute_process(COMMAND ${pkg_config} --modversion velk-plugin
   OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 if(NOT version STREQUAL VERSION)
