@@ -76,19 +76,24 @@ else()
   set(bad "${FILE}")
 endif()
 
-# ALONE: a copy of the checker in a folder without its helper. MOVED: a
-# copy of the checker and of its helper (HELPER), as far apart as they are
-# built, in another folder.
-if(ALONE OR MOVED)
-  file(COPY "${CHECK}" DESTINATION "${WORK_DIR}/bin")
+# A copy of the checker in <dir>/bin, and with <with_helper> of its helper
+# (HELPER) too, as far apart as they are built; CHECK is then the copy.
+macro(copy_checker dir with_helper)
   get_filename_component(name "${CHECK}" NAME)
-  if(MOVED)
+  file(COPY "${CHECK}" DESTINATION "${dir}/bin")
+  if(${with_helper})
     get_filename_component(check_dir "${CHECK}" DIRECTORY)
     get_filename_component(helper_dir "${HELPER}" DIRECTORY)
     file(RELATIVE_PATH apart "${check_dir}" "${helper_dir}")
-    file(COPY "${HELPER}" DESTINATION "${WORK_DIR}/bin/${apart}")
+    file(COPY "${HELPER}" DESTINATION "${dir}/bin/${apart}")
   endif()
-  set(CHECK "${WORK_DIR}/bin/${name}")
+  set(CHECK "${dir}/bin/${name}")
+endmacro()
+
+# ALONE: a copy of the checker in a folder without its helper. MOVED: a
+# copy of the checker and of its helper, in another folder.
+if(ALONE OR MOVED)
+  copy_checker("${WORK_DIR}" MOVED)
 endif()
 # AS_USER: as root, the checker run as nobody, as setpriv makes one, so
 # that what an ordinary user gets is tested too; as any other user, as it
@@ -110,13 +115,7 @@ if(AS_USER)
     string(MD5 tag "${WORK_DIR}")
     set(stage "/tmp/velk-check-as-nobody-${tag}")
     file(REMOVE_RECURSE "${stage}")
-    get_filename_component(check_dir "${CHECK}" DIRECTORY)
-    get_filename_component(helper_dir "${HELPER}" DIRECTORY)
-    file(RELATIVE_PATH apart "${check_dir}" "${helper_dir}")
-    get_filename_component(name "${CHECK}" NAME)
-    file(COPY "${CHECK}" DESTINATION "${stage}/bin")
-    file(COPY "${HELPER}" DESTINATION "${stage}/bin/${apart}")
-    set(CHECK "${stage}/bin/${name}")
+    copy_checker("${stage}" TRUE)
     file(COPY "${bad}" DESTINATION "${stage}/plugin")
     get_filename_component(name "${bad}" NAME)
     set(bad "${stage}/plugin/${name}")
