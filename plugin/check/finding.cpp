@@ -72,11 +72,6 @@ std::string fix(FixName name, std::initializer_list<std::string_view> values) {
   return out.append(text);
 }
 
-bool has_error(const Findings &findings) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [](const Finding &f) { return f.severity == Severity::error; });
-}
-
 std::string escaped(std::string_view bytes) {
   constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};

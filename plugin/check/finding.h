@@ -22,7 +22,6 @@ struct Finding {
 using Findings = std::vector<Finding>;
 
 void add(Findings &findings, TagName tag, std::string text, std::vector<std::string> names = {});
-bool has_error(const Findings &findings);
 
 // The fix's text, its {NAME}s filled in with values in turn.
 std::string fix(FixName name, std::initializer_list<std::string_view> values = {});
